@@ -1,0 +1,48 @@
+#pragma once
+// Work handed to the main thread by other threads (the session layer's receive
+// thread). The main loop runs it between frames; a modal message box loop runs
+// it too.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace kv {
+
+class MainThreadQueue {
+ public:
+  using Work = std::function<void()>;
+
+  // Called on any thread: queues work and returns at once.
+  void Post(Work work);
+
+  // Called on a worker thread: queues work and blocks until the main thread
+  // has run it, or until Cancel() releases the waiter (then the work is
+  // dropped if it has not started). Returns true when the work ran.
+  bool RunAndWait(Work work);
+
+  // Called on the main thread: runs everything queued now. Returns the number
+  // of items run.
+  int RunPending();
+
+  // Releases every worker blocked in RunAndWait and drops their pending work.
+  // Used by a closing session so that its thread can end without a deadlock.
+  void CancelWaiting();
+
+  // Called whenever work is queued (the main loop pushes a wake-up event).
+  void SetWakeHook(std::function<void()> hook);
+
+  static MainThreadQueue& Instance();
+
+ private:
+  struct Item {
+    Work work;
+    std::shared_ptr<struct Waiter> waiter;
+  };
+  std::mutex mutex_;
+  std::deque<Item> items_;
+  std::function<void()> wake_;
+};
+
+}  // namespace kv

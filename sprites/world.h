@@ -43,6 +43,17 @@ class GameServices {
   virtual void SessionSendMessage(uint32_t toId, const void* data, bool guaranteed, int32_t size) = 0;
 };
 
+// What the sprites ask of the match around them: identities, start points
+// and the one send routine of network messages. The game implements it.
+class MatchRules {
+ public:
+  virtual ~MatchRules() = default;
+  virtual int32_t GetPlayerID() = 0;
+  // nullptr when the level has no start point.
+  virtual TStartPoint* GetStartPoint() = 0;
+  virtual void SendMsg(int32_t toID, void* message, bool guaranteed, int32_t size) = 0;
+};
+
 struct World {
   // Platform pieces (not owned).
   ImageList* images = nullptr;
@@ -52,6 +63,7 @@ struct World {
   Clock* clock = nullptr;
   GameServices* services = nullptr;
   TDXSpriteEngine* engine = nullptr;
+  MatchRules* match = nullptr;
 
   // Every tank of the running match in order of addition; an entry may be the
   // placeholder left by a departed remote player (not a tank).

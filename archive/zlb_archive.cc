@@ -486,10 +486,18 @@ void TZLBArchive::ExtractMember(int archiveFd, int64_t dataEnd, int32_t index, c
     throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(err));
   }
 
+  uint32_t crc = PumpMember(archiveFd, dataEnd, index, entry, out.get(), CheckCRC);
+  if (CheckCRC && crc != entry.CRC) throw EZLBError(FileCorrupt(index));
+  out.Close();
+  if (OnFileExtracted) OnFileExtracted(destPath + name);
+}
+
+uint32_t TZLBArchive::PumpMember(int archiveFd, int64_t dataEnd, int32_t index, const TZLBFileEntry& entry,
+                                 int outFd, bool wantCrc) {
   progressState_ = psMember;
   progressTotal_ = entry.Size;
   progressDone_ = 0;
-  progressMessage_ = "Extracting " + name;
+  progressMessage_ = "Extracting " + entry.Name();
   uLong crc = crc32(0L, Z_NULL, 0);
   try {
     MemberSource source(archiveFd, entry.Offset, dataEnd, entry.Stored != 0);
@@ -500,16 +508,37 @@ void TZLBArchive::ExtractMember(int archiveFd, int64_t dataEnd, int32_t index, c
       source.Read(chunk, n);
       progressDone_ += static_cast<int32_t>(n);
       DoProgress();
-      if (!WriteFull(out.get(), chunk, n)) throw ReadFailure{};
-      if (CheckCRC) crc = crc32(crc, chunk, static_cast<uInt>(n));
+      if (outFd >= 0 && !WriteFull(outFd, chunk, n)) throw ReadFailure{};
+      if (wantCrc) crc = crc32(crc, chunk, static_cast<uInt>(n));
       remaining -= static_cast<int64_t>(n);
     }
   } catch (const ReadFailure&) {
     throw EZLBError(FileCorrupt(index));
   }
-  if (CheckCRC && static_cast<uint32_t>(crc) != entry.CRC) throw EZLBError(FileCorrupt(index));
-  out.Close();
-  if (OnFileExtracted) OnFileExtracted(destPath + name);
+  return static_cast<uint32_t>(crc);
+}
+
+void TZLBArchive::TestArchive() {
+  if (fileName_.empty()) throw EZLBError(kNotOpen);
+  Fd archive(::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!archive.valid()) throw EZLBError(UnableToOpen(fileName_));
+  struct stat st {};
+  if (::fstat(archive.get(), &st) != 0) throw EZLBError(UnableToOpen(fileName_));
+  const int64_t dataEnd = std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - static_cast<int64_t>(TZLBFooter::kSize));
+  try {
+    for (size_t i = 0; i < registry_.size(); ++i) {
+      const TZLBFileEntry& entry = registry_[i];
+      int32_t index = static_cast<int32_t>(i);
+      if (entry.Size < 0 || entry.Offset < 0) throw EZLBError(FileCorrupt(index));
+      if (PumpMember(archive.get(), dataEnd, index, entry, -1, true) != entry.CRC) throw EZLBError(FileCorrupt(index));
+    }
+  } catch (...) {
+    progressState_ = psDone;
+    DoProgress();
+    throw;
+  }
+  progressState_ = psDone;
+  DoProgress();
 }
 
 void TZLBArchive::GetTempArchiveName(std::string& Name) {

@@ -113,6 +113,9 @@ class TZLBArchive {
   // inside DestPath is refused as corrupt, and symbolic links are never
   // followed below DestPath.
   void ExtractArchive(const std::string& DestPath);
+  // Reads every member as extraction would and compares its CRC-32, writing
+  // nothing. Throws "File (%d) is corrupt" for the first bad member.
+  void TestArchive();
   // CRC-32 of the file's bytes from 0 up to (size - TailBytes), read in
   // 10,240-byte blocks. Reads with pread, so the file position is untouched.
   uint32_t StreamCRC32(int fd, int64_t TailBytes);
@@ -153,6 +156,10 @@ class TZLBArchive {
   void LoadRegistry(int fd, int64_t fileSize);
   void ExtractMember(int archiveFd, int64_t dataEnd, int32_t index, const TZLBFileEntry& entry,
                      const std::string& destPath, const std::string& rootFolder);
+  // Passes a member's bytes in 4,096-byte chunks to outFd (-1: nowhere),
+  // reporting progress; returns their CRC-32 when wantCrc.
+  uint32_t PumpMember(int archiveFd, int64_t dataEnd, int32_t index, const TZLBFileEntry& entry,
+                      int outFd, bool wantCrc);
 
   std::string fileName_;
   TZLBFooter footer_;

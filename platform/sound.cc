@@ -81,6 +81,7 @@ class SdlSound final : public SoundSystem {
     if (index < 0) ThrowWaveNotFound(name);
     if (!open_) return;
     Mix_Chunk* chunk = chunks_[static_cast<size_t>(index)];
+    if (chunk == nullptr) return;
     int channel = Mix_PlayChannel(-1, chunk, 0);
     if (channel < 0) {
       // Every channel is busy: the copy that started longest ago gives way, so

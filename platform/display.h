@@ -8,10 +8,24 @@
 #include <string>
 
 #include "platform/draw_target.h"
+#include "platform/image_list.h"
 
 union SDL_Event;
 
 namespace kv {
+
+// Where the back surface lands inside a window: the largest rectangle of the
+// surface's aspect that fits, centred (black bars fill the rest).
+struct FitRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const FitRect&) const = default;
+};
+FitRect FitSurface(int surfaceW, int surfaceH, int windowW, int windowH);
+
+// Maps a window position to a surface position through the fitted rectangle.
+// Positions in the black bars map to points outside the surface.
+void MapWindowToSurface(const FitRect& fit, int surfaceW, int surfaceH, int wx, int wy,
+                        int& sx, int& sy);
 
 class Display : public DrawTarget {
  public:
@@ -54,6 +68,17 @@ class Display : public DrawTarget {
 
   // Window id for event routing.
   virtual unsigned WindowId() const = 0;
+
+  // Copy of the back surface as it is now (0xAARRGGBB pixels); empty when
+  // the surface cannot be drawn on.
+  virtual Picture ReadSurface() = 0;
+
+  // Bumped whenever the renderer was created anew; textures made by others
+  // (the option panels' font) must then be made again.
+  virtual unsigned RendererGeneration() const = 0;
+
+  // Window position and client size in screen pixels.
+  virtual void WindowGeometry(int& x, int& y, int& w, int& h) const = 0;
 };
 
 }  // namespace kv

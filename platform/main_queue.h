@@ -22,6 +22,10 @@ class MainThreadQueue {
   // dropped if it has not started). Returns true when the work ran.
   bool RunAndWait(Work work);
 
+  // The same, with a tag naming the owner of the work, so that one owner can
+  // release its own waiters without touching anybody else's.
+  bool RunAndWait(Work work, const void* tag);
+
   // Called on the main thread: runs everything queued now. Returns the number
   // of items run.
   int RunPending();
@@ -30,17 +34,29 @@ class MainThreadQueue {
   // Used by a closing session so that its thread can end without a deadlock.
   void CancelWaiting();
 
+  // Releases only the waiters whose work carries this tag.
+  void CancelWaiting(const void* tag);
+
   // Called whenever work is queued (the main loop pushes a wake-up event).
   void SetWakeHook(std::function<void()> hook);
+
+  // For main loops without an event source of their own (tools, tests): waits
+  // until work is queued or the time is up. Returns true when work is queued.
+  bool WaitForWork(int timeout_ms);
 
   static MainThreadQueue& Instance();
 
  private:
+  struct Waiter;
   struct Item {
     Work work;
-    std::shared_ptr<struct Waiter> waiter;
+    std::shared_ptr<Waiter> waiter;
+    const void* tag = nullptr;
   };
+  void Push(Item item);
+
   std::mutex mutex_;
+  std::condition_variable queued_;
   std::deque<Item> items_;
   std::function<void()> wake_;
 };

@@ -227,9 +227,11 @@ void TDXSpriteEngine::CheckCollisionsAllPairs(TSprite* s) {
 void TDXSpriteEngine::CheckCollisions(TSprite* s) {
   if (!s->Collisioned || s->deadQueued_) return;
   const TRect r = s->BoundsRect();
-  if (r.Right <= r.Left || r.Bottom <= r.Top) return;  // an empty box meets nothing
   FlushGrid();
-  const double wl = r.Left - X, wt = r.Top - Y, wr = r.Right - X, wb = r.Bottom - Y;
+  // A box of zero or negative size can still pass the strict test against a
+  // box that spans it, so it is looked up like any other.
+  const double wl = std::min(r.Left, r.Right) - X, wr = std::max(r.Left, r.Right) - X;
+  const double wt = std::min(r.Top, r.Bottom) - Y, wb = std::max(r.Top, r.Bottom) - Y;
   const int32_t cx0 = FloorDiv(wl - 2, kCell), cy0 = FloorDiv(wt - 2, kCell);
   const int32_t cx1 = FloorDiv(wr + 2, kCell), cy1 = FloorDiv(wb + 2, kCell);
   if (static_cast<int64_t>(cx1) - cx0 >= kMaxCells || static_cast<int64_t>(cy1) - cy0 >= kMaxCells) {

@@ -1,0 +1,95 @@
+// The form's side of the match: wiring the game to the form's pieces and
+// answering what the match asks of the form.
+#include <stdexcept>
+
+#include "app/form.h"
+#include "ui/screens.h"
+
+namespace kv {
+
+void TForm1::CreateGame() {
+  game_ = std::make_unique<Game>();
+  Game& g = *game_;
+  World& w = g.world;
+  w.images = &Images;
+  w.target = target_;
+  w.keyboard = keyboard_;
+  w.random = &Rnd;
+  w.clock = clock_;
+  g.SetHost(this);
+  MatchControls& m = g.controls;
+  m.MPPanel = &Controls.MPPanel;
+  m.SPPanel = &Controls.SPPanel;
+  m.OPPanel = &Controls.OPPanel;
+  m.mptab = &Controls.mptab;
+  m.PlayerNameEdit = &Controls.PlayerNameEdit;
+  m.tankbox = &Controls.tankbox;
+  m.sessionbox = &Controls.sessionbox;
+  m.splevelbox = &Controls.splevelbox;
+  m.mplevelbox = &Controls.mplevelbox;
+  m.spbotcount = &Controls.spbotcount;
+  m.spfraglimitbox = &Controls.spfraglimitbox;
+  m.mpfraglimitbox = &Controls.mpfraglimitbox;
+  m.maxplayers = &Controls.maxplayers;
+}
+
+World& TForm1::GetWorld() { return game_->world; }
+
+void TForm1::InitGameWorld() {
+  Game& g = *game_;
+  g.ExeDir = ExeDir;
+  g.TempDir = TempDir;
+  g.CreateLocalPlayer();
+  g.TankSlotsUsed = 0;
+}
+
+void TForm1::GameFrameStep(int32_t moveCount) {
+  game_->FrameStep(moveCount);
+  game_->PingTime += moveCount;
+}
+
+void TForm1::GameCloseSession() { CloseSession(); }
+
+void TForm1::SetLocalWeapon(int32_t weapon) {
+  if (TPlayersprite* player = GetWorld().LocalPlayer) player->Weapon = static_cast<uint8_t>(weapon);
+}
+
+uint32_t TForm1::LocalSessionPlayerId() { return 0; }
+
+bool TForm1::IsSessionHost() { return false; }
+
+void TForm1::SessionSendMessage(uint32_t, const void*, bool, int32_t) {}
+
+void TForm1::OpenSession(bool, const std::string&, const std::string&) {
+  throw std::runtime_error("Network play is not available");
+}
+
+std::vector<std::string> TForm1::SessionNames() { return {}; }
+
+void TForm1::CloseSession() {}
+
+void TForm1::ShowNotice(const std::string& text) {
+  if (target_->CanDraw()) kv::ShowNotice(*target_, Images, text);
+}
+
+void TForm1::MessageBox(const std::string& text) { ShowMessage(text); }
+
+void TForm1::ErrorMsg(const std::string& text) {
+  DebugLog("ErrorMsg: " + text);
+  const bool clockWas = Clock_.ClockEnabled;
+  Clock_.ClockEnabled = false;
+  ShowMessage(text);
+  Clock_.ClockEnabled = clockWas;
+}
+
+void TForm1::OnBattleBegun() {
+  Ui.MenuClicked = false;
+  Ui.ExitPrompt = false;
+}
+
+void TForm1::OnMatchExited() {
+  Ui.MenuClicked = false;
+  Ui.PreviewY = 500;
+}
+
+}  // namespace kv

@@ -170,6 +170,12 @@ void FakeTransport::Inject(uint32_t from, std::vector<uint8_t> bytes) {
   DeliverLocked(from, std::move(bytes));
 }
 
+void FakeTransport::InjectBatch(std::vector<std::pair<uint32_t, std::vector<uint8_t>>> messages) {
+  std::lock_guard<std::mutex> lock(net_->mutex);
+  for (auto& [from, bytes] : messages) inbox_.push_back({from, std::move(bytes)});
+  if (arrival_) arrival_->Set();
+}
+
 void FakeTransportFactory::EnumerateProviders(
     const std::function<bool(const Guid&, const std::string&)>& cb) {
   cb(DPSPGUID_TCPIP, "In-memory TCP/IP");

@@ -53,6 +53,8 @@ class FakeTransport : public Transport {
 
   // Test hooks.
   void Inject(uint32_t from, std::vector<uint8_t> bytes);  // queue and signal
+  // Queues several messages under one arrival signal.
+  void InjectBatch(std::vector<std::pair<uint32_t, std::vector<uint8_t>>> messages);
   struct Sent {
     uint32_t from, to, flags;
     std::vector<uint8_t> data;

@@ -122,6 +122,11 @@ bool MainThreadQueue::WaitForWork(int timeout_ms) {
                           [&] { return !items_.empty(); });
 }
 
+size_t MainThreadQueue::Pending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return items_.size();
+}
+
 MainThreadQueue& MainThreadQueue::Instance() {
   static MainThreadQueue queue;
   return queue;

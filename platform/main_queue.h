@@ -44,6 +44,9 @@ class MainThreadQueue {
   // until work is queued or the time is up. Returns true when work is queued.
   bool WaitForWork(int timeout_ms);
 
+  // Number of items queued now.
+  size_t Pending();
+
   static MainThreadQueue& Instance();
 
  private:

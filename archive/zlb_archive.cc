@@ -11,13 +11,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 namespace kv {
 
 namespace {
 
-constexpr size_t kChunk = 4096;       // inflate/copy chunk
-constexpr size_t kCrcBlock = 10240;   // block of the archive CRC pass
+// Members pass in chunks of 4,096 bytes, one progress report each; with
+// nobody listening to progress they pass in blocks of 64 KiB, which spares
+// zlib most of its per-call work. The file itself is read and written
+// through fixed 64 KiB buffers, so a member of any size costs the same memory
+// while the system calls stay few.
+constexpr size_t kChunk = 4096;
+constexpr size_t kIoBlock = 64 * 1024;
 // A registry larger than this is not a game archive (and would not fit the
 // 32-bit progress total): refuse it before allocating anything.
 constexpr int64_t kMaxEntries = 4000000;
@@ -108,12 +114,14 @@ bool WriteFull(int fd, const uint8_t* buf, size_t n) {
 struct ReadFailure {};  // a chunk could not be read or inflated
 
 // Reads a byte range [pos, end) of the archive either raw or through zlib's
-// inflater, handing out exactly the amounts asked for.
+// inflater, handing out exactly the amounts asked for. Input is read ahead in
+// blocks of kIoBlock, never past `end`.
 class MemberSource {
  public:
-  MemberSource(int fd, int64_t pos, int64_t end, bool raw) : fd_(fd), pos_(pos), end_(end), raw_(raw) {
+  MemberSource(int fd, int64_t pos, int64_t end, bool raw)
+      : fd_(fd), pos_(pos), end_(end), raw_(raw), in_(new uint8_t[kIoBlock]) {
+    std::memset(&zs_, 0, sizeof zs_);
     if (!raw_) {
-      std::memset(&zs_, 0, sizeof zs_);
       if (inflateInit(&zs_) != Z_OK) throw ReadFailure{};
       inflating_ = true;
     }
@@ -127,24 +135,21 @@ class MemberSource {
   // Fills out[0..n) completely or throws ReadFailure.
   void Read(uint8_t* out, size_t n) {
     if (raw_) {
-      if (pos_ < 0 || end_ - pos_ < static_cast<int64_t>(n)) throw ReadFailure{};
-      if (PreadFull(fd_, out, n, pos_) != static_cast<ssize_t>(n)) throw ReadFailure{};
-      pos_ += static_cast<int64_t>(n);
+      while (n > 0) {
+        if (zs_.avail_in == 0) Refill();
+        size_t take = std::min<size_t>(n, zs_.avail_in);
+        std::memcpy(out, zs_.next_in, take);
+        zs_.next_in += take;
+        zs_.avail_in -= static_cast<uInt>(take);
+        out += take;
+        n -= take;
+      }
       return;
     }
     zs_.next_out = out;
     zs_.avail_out = static_cast<uInt>(n);
     while (zs_.avail_out > 0) {
-      if (zs_.avail_in == 0) {
-        int64_t left = end_ - pos_;
-        if (pos_ < 0 || left <= 0) throw ReadFailure{};
-        size_t want = static_cast<size_t>(std::min<int64_t>(left, sizeof in_));
-        ssize_t got = PreadFull(fd_, in_, want, pos_);
-        if (got <= 0) throw ReadFailure{};
-        pos_ += got;
-        zs_.next_in = in_;
-        zs_.avail_in = static_cast<uInt>(got);
-      }
+      if (zs_.avail_in == 0) Refill();
       int rc = inflate(&zs_, Z_NO_FLUSH);
       // The stream ending before the wanted amount is as bad as an error.
       if (rc == Z_STREAM_END && zs_.avail_out > 0) throw ReadFailure{};
@@ -153,12 +158,23 @@ class MemberSource {
   }
 
  private:
+  void Refill() {
+    int64_t left = end_ - pos_;
+    if (pos_ < 0 || left <= 0) throw ReadFailure{};
+    size_t want = static_cast<size_t>(std::min<int64_t>(left, kIoBlock));
+    ssize_t got = PreadFull(fd_, in_.get(), want, pos_);
+    if (got <= 0) throw ReadFailure{};
+    pos_ += got;
+    zs_.next_in = in_.get();
+    zs_.avail_in = static_cast<uInt>(got);
+  }
+
   int fd_;
   int64_t pos_, end_;
   bool raw_;
   bool inflating_ = false;
-  z_stream zs_;
-  uint8_t in_[kChunk];
+  z_stream zs_;  // for raw reads only next_in/avail_in are used
+  std::unique_ptr<uint8_t[]> in_;
 };
 
 // Destination texts use '\' or '/' as separators; runs count as one and one
@@ -305,12 +321,12 @@ uint32_t TZLBArchive::StreamCRC32(int fd, int64_t TailBytes) {
   if (::fstat(fd, &st) != 0) return static_cast<uint32_t>(crc);
   int64_t left = static_cast<int64_t>(st.st_size) - TailBytes;
   int64_t pos = 0;
-  uint8_t block[kCrcBlock];
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kIoBlock]);
   while (left > 0) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(left, kCrcBlock));
-    ssize_t got = PreadFull(fd, block, want, pos);
+    size_t want = static_cast<size_t>(std::min<int64_t>(left, kIoBlock));
+    ssize_t got = PreadFull(fd, block.get(), want, pos);
     if (got <= 0) break;
-    crc = crc32(crc, block, static_cast<uInt>(got));
+    crc = crc32(crc, block.get(), static_cast<uInt>(got));
     pos += got;
     left -= got;
   }
@@ -391,7 +407,7 @@ void TZLBArchive::LoadRegistry(int fd, int64_t fileSize) {
     progressDone_ = 0;
     progressMessage_ = "Extracting archive registry";
     MemberSource source(fd, offset, dataEnd, false);
-    uint8_t chunk[kChunk];
+    uint8_t chunk[kChunk];  // appended to the buffer chunk by chunk
     int64_t remaining = bytes;
     while (remaining > 0) {
       size_t n = static_cast<size_t>(std::min<int64_t>(remaining, kChunk));
@@ -499,20 +515,31 @@ uint32_t TZLBArchive::PumpMember(int archiveFd, int64_t dataEnd, int32_t index, 
   progressDone_ = 0;
   progressMessage_ = "Extracting " + entry.Name();
   uLong crc = crc32(0L, Z_NULL, 0);
+  // Chunks gather in `pending` and go to the target a block at a time.
+  std::unique_ptr<uint8_t[]> pending(new uint8_t[kIoBlock]);
+  size_t filled = 0;
+  auto flush = [&] {
+    bool ok = outFd < 0 || WriteFull(outFd, pending.get(), filled);
+    filled = 0;
+    return ok;
+  };
   try {
     MemberSource source(archiveFd, entry.Offset, dataEnd, entry.Stored != 0);
-    uint8_t chunk[kChunk];
+    const size_t step = OnProgress ? kChunk : kIoBlock;
     int64_t remaining = entry.Size;
     while (remaining > 0) {
-      size_t n = static_cast<size_t>(std::min<int64_t>(remaining, kChunk));
+      size_t n = static_cast<size_t>(std::min<int64_t>(remaining, step));
+      uint8_t* chunk = pending.get() + filled;
       source.Read(chunk, n);
       progressDone_ += static_cast<int32_t>(n);
       DoProgress();
-      if (outFd >= 0 && !WriteFull(outFd, chunk, n)) throw ReadFailure{};
       if (wantCrc) crc = crc32(crc, chunk, static_cast<uInt>(n));
+      filled += n;
       remaining -= static_cast<int64_t>(n);
+      if ((filled + step > kIoBlock || remaining == 0) && !flush()) throw ReadFailure{};
     }
   } catch (const ReadFailure&) {
+    flush();  // what was read stays in the unfinished target
     throw EZLBError(FileCorrupt(index));
   }
   return static_cast<uint32_t>(crc);

@@ -5,8 +5,9 @@
 // registry (532-byte entries, raw or as one zlib stream), then a 36-byte footer
 // whose first field is the CRC-32 of everything before it. The game opens an
 // archive, extracts every member into its scratch folder and reads the copies
-// there. Member data always passes through small fixed buffers, so members of
-// any size cost the same memory; only the registry is held in memory.
+// there. Member data always passes through small fixed buffers (4,096-byte
+// chunks, 64 KiB file reads and writes), so members of any size cost the same
+// memory; only the registry is held in memory.
 //
 // Failures are EZLBError exceptions with the texts players and logs know.
 #include <cstdint>
@@ -116,8 +117,8 @@ class TZLBArchive {
   // Reads every member as extraction would and compares its CRC-32, writing
   // nothing. Throws "File (%d) is corrupt" for the first bad member.
   void TestArchive();
-  // CRC-32 of the file's bytes from 0 up to (size - TailBytes), read in
-  // 10,240-byte blocks. Reads with pread, so the file position is untouched.
+  // CRC-32 of the file's bytes from 0 up to (size - TailBytes), read through
+  // a fixed 64 KiB block with pread, so the file position is untouched.
   uint32_t StreamCRC32(int fd, int64_t TailBytes);
   // Raises OnProgress as ProgressState says. `fd` is the stream whose
   // position states 2 and 3 report (-1: none, position 0).

@@ -67,7 +67,14 @@ class SdlSound final : public SoundSystem {
       if (!FileExistsNoCase(file)) throw std::runtime_error("Cannot load wave \"" + path + "\"");
       return;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    // The file is opened and closed here: the mixer does not close it on every
+    // failure path.
+    SDL_RWops* source = SDL_RWFromFile(file.c_str(), "rb");
+    if (source == nullptr) {
+      throw std::runtime_error("Cannot load wave \"" + path + "\": " + SDL_GetError());
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(source, 0);
+    SDL_RWclose(source);
     if (chunk == nullptr) {
       throw std::runtime_error("Cannot load wave \"" + path + "\": " + Mix_GetError());
     }

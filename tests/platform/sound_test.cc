@@ -152,12 +152,15 @@ TEST(Sound, SdlMusicLoopsASongAndAMissingSongIsSilent) {
   EXPECT_EQ(Mix_PlayingMusic(), 0);
   sound->MusicClose();
 
-  sound->MusicInit(44100, 32, 0);
-  sound->MusicLoadSong(dir.Path() + "absent.mod");
-  sound->MusicPlaySong();
-  EXPECT_EQ(Mix_PlayingMusic(), 0);
-  sound->MusicFreeSong();
-  sound->MusicClose();
+  std::ofstream(dir.Path() + "junk.mod") << "not a song";
+  for (const char* name : {"absent.mod", "junk.mod"}) {
+    sound->MusicInit(44100, 32, 0);
+    sound->MusicLoadSong(dir.Path() + name);
+    sound->MusicPlaySong();
+    EXPECT_EQ(Mix_PlayingMusic(), 0) << name;
+    sound->MusicFreeSong();
+    sound->MusicClose();
+  }
 }
 
 TEST(Sound, NoAudioDeviceMeansSilence) {

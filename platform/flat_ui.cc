@@ -53,6 +53,7 @@ void ApplyFlatStyle(ImGuiStyle& style) {
   style.WindowMinSize = ImVec2(1, 1);
   style.AntiAliasedLines = false;
   style.AntiAliasedLinesUseTex = false;
+  style.AntiAliasedFill = false;
 
   ImVec4* c = style.Colors;
   for (int i = 0; i < ImGuiCol_COUNT; ++i) c[i] = kBlack;
@@ -199,6 +200,10 @@ struct FlatUi::Impl {
   std::vector<const TFlatEdit*> drawnEdits;
   TFlatEdit* focusedEdit = nullptr;
   TFlatEdit* pendingFocus = nullptr;
+  // Text typed while an edit is being given the focus waits for it.
+  std::string pendingText;
+  int pendingFrames = 0;
+  bool typing = false, lastTyping = false;  // a text field has the focus
   bool frameReady = false;  // finished, not yet painted
   bool active = false;      // a frame was made since the last flip
   std::map<const TFlatTabControl*, int> shownTab;
@@ -273,10 +278,7 @@ struct FlatUi::Impl {
     }
     ImGui::SetCursorPos(Pos(e));
     ImGui::SetNextItemWidth(e.width > 0 ? static_cast<float>(e.width) : 121.0f);
-    if (pendingFocus == &e) {
-      ImGui::SetKeyboardFocusHere();
-      pendingFocus = nullptr;
-    }
+    if (pendingFocus == &e) ImGui::SetKeyboardFocusHere();
     std::string utf8 = Cp1252ToUtf8(e.text);
     EditLimit limit{e.maxLength, false};
     if (ImGui::InputText("##edit", &utf8,
@@ -288,8 +290,14 @@ struct FlatUi::Impl {
       }
     }
     e.focused = ImGui::IsItemActive();
-    if (e.focused) focusedEdit = &e;
-    else if (focusedEdit == &e) focusedEdit = nullptr;
+    if (e.focused) typing = true;
+    if (e.focused) {
+      focusedEdit = &e;
+      if (pendingFocus == &e) pendingFocus = nullptr;
+    } else if (focusedEdit == &e) {
+      focusedEdit = nullptr;
+    }
+    if (pendingFocus == &e) e.focused = true;
     drawnEdits.push_back(&e);
     if (chat) {
       ImGui::PopStyleVar();
@@ -396,8 +404,8 @@ void FlatUi::Key(int scancode, bool down, int modifiers) {
 }
 
 void FlatUi::Text(const char* utf8) {
-  impl_->MakeCurrent();
-  ImGui::GetIO().AddInputCharactersUTF8(utf8);
+  // Only a text field that has or is getting the focus takes characters.
+  if (impl_->pendingFocus || impl_->lastTyping) impl_->pendingText += utf8;
 }
 
 void FlatUi::ReleaseKeys() {
@@ -423,9 +431,7 @@ bool FlatUi::WantsMouse() const {
 }
 
 bool FlatUi::WantsKeyboard() const {
-  if (!impl_->active) return impl_->pendingFocus != nullptr;
-  impl_->MakeCurrent();
-  return ImGui::GetIO().WantCaptureKeyboard || impl_->pendingFocus != nullptr;
+  return impl_->pendingFocus != nullptr || (impl_->active && impl_->lastTyping);
 }
 
 bool FlatUi::EditHasFocus(const TFlatEdit& edit) const {
@@ -434,6 +440,7 @@ bool FlatUi::EditHasFocus(const TFlatEdit& edit) const {
 
 void FlatUi::Focus(TFlatEdit& edit) {
   impl_->pendingFocus = &edit;
+  impl_->pendingFrames = 0;
   edit.focused = true;
 }
 
@@ -456,6 +463,17 @@ void FlatUi::BeginFrame(int surfaceW, int surfaceH) {
     io.KeysDown[k] = d.keyHeld[k] || d.keyPressed[k];
     d.keyPressed[k] = false;
   }
+  // An edit takes a frame or two to get the focus; what was typed meanwhile
+  // goes to it once it has the focus (given up after a few frames).
+  if (d.pendingFocus && ++d.pendingFrames > 5) {
+    d.pendingFocus->focused = false;
+    d.pendingFocus = nullptr;
+  }
+  if (!d.pendingFocus) {
+    d.pendingFrames = 0;
+    if (!d.pendingText.empty()) io.AddInputCharactersUTF8(d.pendingText.c_str());
+    d.pendingText.clear();
+  }
   io.KeyCtrl = (d.modifiers & kCtrl) != 0;
   io.KeyShift = (d.modifiers & kShift) != 0;
   io.KeyAlt = (d.modifiers & kAlt) != 0;
@@ -466,6 +484,7 @@ void FlatUi::BeginFrame(int surfaceW, int surfaceH) {
   d.rects.clear();
   d.callbacks.clear();
   d.drawnEdits.clear();
+  d.typing = false;
 }
 
 void FlatUi::Panel(TFlatPanel& panel, const std::function<void()>& body) {
@@ -582,6 +601,7 @@ void FlatUi::SpinEdit(TFlatSpinEditInteger& spin) {
       if (TryStrToInt(state.text, typed)) spin.SetValue(typed);
     }
     state.editing = ImGui::IsItemActive();
+    if (state.editing) d.typing = true;
     ImGui::PushButtonRepeat(true);
     ImGui::SameLine(0, 0);
     if (ImGui::Button("-", ImVec2(side, side))) spin.SetValue(spin.value - 1);
@@ -679,6 +699,10 @@ void FlatUi::EndFrame() {
                    [](const Impl::Deferred& a, const Impl::Deferred& b) { return a.panel->zOrder < b.panel->zOrder; });
   for (Impl::Deferred& p : d.panels) d.DrawTopPanel(*p.panel, p.body);
   d.panels.clear();
+  // An open drop-down list lies over every panel.
+  for (ImGuiPopupData& popup : ImGui::GetCurrentContext()->OpenPopupStack) {
+    if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
+  }
   // An edit that was not drawn this frame has lost the focus.
   if (d.focusedEdit &&
       std::find(d.drawnEdits.begin(), d.drawnEdits.end(), d.focusedEdit) == d.drawnEdits.end()) {
@@ -689,6 +713,7 @@ void FlatUi::EndFrame() {
   d.inFrame = false;
   d.frameReady = true;
   d.active = true;
+  d.lastTyping = d.typing;
   d.lastRects.swap(d.rects);
   d.rects.clear();
   // The game's handlers run once the frame is complete.

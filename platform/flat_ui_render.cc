@@ -5,6 +5,9 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <cmath>
+#include <vector>
+
 namespace kv {
 
 FlatUiRenderer::~FlatUiRenderer() { Reset(); }
@@ -49,6 +52,16 @@ void FlatUiRenderer::Render(SDL_Renderer* renderer, unsigned generation) {
     const ImDrawList* list = data->CmdLists[n];
     const ImDrawVert* vertices = list->VtxBuffer.Data;
     const ImDrawIdx* indices = list->IdxBuffer.Data;
+    // Positions a hair off a pixel edge (139.99998 for 140) are put on it:
+    // a renderer that truncates would otherwise move one-pixel borders.
+    positions_.resize(static_cast<size_t>(list->VtxBuffer.Size) * 2);
+    for (int i = 0; i < list->VtxBuffer.Size; ++i) {
+      for (int axis = 0; axis < 2; ++axis) {
+        const float v = axis == 0 ? vertices[i].pos.x : vertices[i].pos.y;
+        const float r = std::round(v);
+        positions_[static_cast<size_t>(i) * 2 + static_cast<size_t>(axis)] = std::fabs(v - r) < 0.02f ? r : v;
+      }
+    }
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
       if (cmd.UserCallback) {
         if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(list, &cmd);
@@ -64,11 +77,12 @@ void FlatUiRenderer::Render(SDL_Renderer* renderer, unsigned generation) {
       const SDL_Rect clip{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
                           static_cast<int>(y1 - y0)};
       SDL_RenderSetClipRect(renderer, &clip);
-      const ImDrawVert* v = vertices + cmd.VtxOffset;
-      const auto* base = reinterpret_cast<const char*>(v);
+      const auto* base = reinterpret_cast<const char*>(vertices + cmd.VtxOffset);
+      // The controls use no picture but the font atlas; its id in a frame
+      // laid out before the renderer was renewed is stale, so draw with ours.
       SDL_RenderGeometryRaw(
-          renderer, static_cast<SDL_Texture*>(cmd.GetTexID()),
-          reinterpret_cast<const float*>(base + offsetof(ImDrawVert, pos)), sizeof(ImDrawVert),
+          renderer, font_,
+          positions_.data() + static_cast<size_t>(cmd.VtxOffset) * 2, 2 * sizeof(float),
           reinterpret_cast<const SDL_Color*>(base + offsetof(ImDrawVert, col)), sizeof(ImDrawVert),
           reinterpret_cast<const float*>(base + offsetof(ImDrawVert, uv)), sizeof(ImDrawVert),
           list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset), indices + cmd.IdxOffset,

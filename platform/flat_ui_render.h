@@ -1,6 +1,8 @@
 #pragma once
 // Paints the option panels' draw lists (Dear ImGui) with an SDL renderer.
 // Used by flat_ui.cc only.
+#include <vector>
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -21,6 +23,7 @@ class FlatUiRenderer {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* font_ = nullptr;
   unsigned generation_ = 0;
+  std::vector<float> positions_;
 };
 
 }  // namespace kv

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,7 +116,8 @@ TEST(SettingsStore, UnwritablePathThrowsWithReason) {
     } catch (const std::runtime_error& e) {
       const std::string what = e.what();
       EXPECT_NE(what.find(path), std::string::npos) << what;
-      EXPECT_GT(what.size(), path.size() + 30) << "no reason given: " << what;
+      const std::string prefix = "Cannot write settings file \"" + path + "\": ";
+      EXPECT_EQ(what, prefix + std::strerror(ENOTDIR));
     }
   }
   // The target is a folder: the rename fails and no temporary file is left.

@@ -13,6 +13,15 @@
 namespace kv {
 namespace {
 
+// Keeps the video subsystem up for the whole run, so that every test's
+// window opens on the same connection.
+class VideoEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { SDL_InitSubSystem(SDL_INIT_VIDEO); }
+  void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
+const auto* const kVideo = ::testing::AddGlobalTestEnvironment(new VideoEnvironment);
+
 constexpr uint32_t kKey = 0xFFFF00FF;  // fuchsia, the transparent colour
 constexpr uint32_t kColors[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
 

@@ -5,10 +5,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/flat_ui.h"
@@ -18,12 +21,25 @@
 namespace kv {
 namespace {
 
+// Keeps the video subsystem up for the whole run, so that every test's
+// window opens on the same connection.
+class VideoEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { SDL_InitSubSystem(SDL_INIT_VIDEO); }
+  void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
+const auto* const kVideo = ::testing::AddGlobalTestEnvironment(new VideoEnvironment);
+
+// Presses, keys and the rest in order; pointer moves apart (a real X server
+// adds its own when the window appears under the pointer).
 struct Recorder : FormEvents {
   std::string log;
+  std::vector<std::pair<int, int>> moves;
+  bool Moved(int x, int y) const { return std::find(moves.begin(), moves.end(), std::pair{x, y}) != moves.end(); }
   int idles = 0;
   std::function<int()> idle = [] { return -1; };
   void OnActivate() override { log += "activate;"; }
-  void OnMouseMove(int x, int y) override { log += "move " + std::to_string(x) + "," + std::to_string(y) + ";"; }
+  void OnMouseMove(int x, int y) override { moves.emplace_back(x, y); }
   void OnMouseDown(uint8_t b, int x, int y) override {
     log += "down " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y) + ";";
   }
@@ -124,8 +140,9 @@ TEST_F(EventLoopTest, MouseEventsReachTheFormUnlessAPanelLiesThere) {
   Button(true, SDL_BUTTON_LEFT, 200, 200);
   Button(false, SDL_BUTTON_LEFT, 200, 200);
   loop_->PumpEvents();
-  EXPECT_EQ(form_.log,
-            "move 10,20;down 1 10,20;up 1;down 0 11,21;up 0;dbl;down 0 11,21;up 0;");
+  EXPECT_EQ(form_.log, "down 1 10,20;up 1;down 0 11,21;up 0;dbl;down 0 11,21;up 0;");
+  EXPECT_TRUE(form_.Moved(10, 20));
+  EXPECT_FALSE(form_.Moved(200, 200));
 
   // A press on the surface keeps its moves and release, even over a panel.
   form_.log.clear();
@@ -133,7 +150,8 @@ TEST_F(EventLoopTest, MouseEventsReachTheFormUnlessAPanelLiesThere) {
   Move(200, 200);
   Button(false, SDL_BUTTON_LEFT, 200, 200);
   loop_->PumpEvents();
-  EXPECT_EQ(form_.log, "down 0 100,100;move 200,200;up 0;");
+  EXPECT_EQ(form_.log, "down 0 100,100;up 0;");
+  EXPECT_TRUE(form_.Moved(200, 200));
 
   // Without the panels (a match frame) the whole surface is the form's.
   display_->Flip();

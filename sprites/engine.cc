@@ -126,7 +126,14 @@ void TDXSpriteEngine::MarkDead(TSprite* s) {
 
 void TDXSpriteEngine::RemoveDead() {
   if (deadQueue_.empty()) return;
-  for (TSprite* s : deadQueue_) Ungrid(s);
+  for (TSprite* s : deadQueue_) {
+    Ungrid(s);
+    if (s->slot_ >= 0) {
+      slotSprites_[static_cast<size_t>(s->slot_)] = nullptr;
+      freeSlots_.push_back(s->slot_);
+      s->slot_ = -1;
+    }
+  }
   auto isDead = [](const TSprite* s) { return s->deadQueued_; };
   creation_.erase(std::remove_if(creation_.begin(), creation_.end(), isDead), creation_.end());
   drawOrder_.erase(std::remove_if(drawOrder_.begin(), drawOrder_.end(), isDead), drawOrder_.end());
@@ -156,8 +163,10 @@ void TDXSpriteEngine::DrawAll() {
 // ---- collision grid ----------------------------------------------------------
 
 void TDXSpriteEngine::Ungrid(TSprite* s) {
+  if (s->slot_ < 0) return;
+  const int32_t slot = s->slot_;
   if (s->inLarge_) {
-    auto it = std::find(large_.begin(), large_.end(), s);
+    auto it = std::find(large_.begin(), large_.end(), slot);
     if (it != large_.end()) {
       *it = large_.back();
       large_.pop_back();
@@ -169,7 +178,7 @@ void TDXSpriteEngine::Ungrid(TSprite* s) {
       auto cell = grid_.find(CellKey(cx, cy));
       if (cell == grid_.end()) continue;
       auto& v = cell->second;
-      auto it = std::find(v.begin(), v.end(), s);
+      auto it = std::find(v.begin(), v.end(), slot);
       if (it != v.end()) {
         *it = v.back();
         v.pop_back();
@@ -182,21 +191,39 @@ void TDXSpriteEngine::Ungrid(TSprite* s) {
 }
 
 void TDXSpriteEngine::Regrid(TSprite* s) {
-  // World box widened by two pixels: screen boxes truncate X + camera, which
-  // can land a pixel away from the truncated world position.
+  if (s->slot_ < 0) {
+    if (!freeSlots_.empty()) {
+      s->slot_ = freeSlots_.back();
+      freeSlots_.pop_back();
+      slotSprites_[static_cast<size_t>(s->slot_)] = s;
+    } else {
+      s->slot_ = static_cast<int32_t>(records_.size());
+      records_.push_back({});
+      slotSprites_.push_back(s);
+    }
+  }
   const double x = s->X.Get(), y = s->Y.Get();
-  const int32_t cx0 = FloorDiv(x - 2, kCell), cy0 = FloorDiv(y - 2, kCell);
-  const int32_t cx1 = FloorDiv(x + std::max(0, s->Width.Get()) + 2, kCell);
-  const int32_t cy1 = FloorDiv(y + std::max(0, s->Height.Get()) + 2, kCell);
+  const double w = s->Width.Get(), h = s->Height.Get();
+  SlotRecord& rec = records_[static_cast<size_t>(s->slot_)];
+  rec.x0 = std::min(x, x + w);
+  rec.x1 = std::max(x, x + w);
+  rec.y0 = std::min(y, y + h);
+  rec.y1 = std::max(y, y + h);
+  // Cells of the world box widened by two pixels: screen boxes truncate
+  // X + camera, which can land a pixel away from the world position.
+  const int32_t cx0 = FloorDiv(rec.x0 - 2, kCell), cy0 = FloorDiv(rec.y0 - 2, kCell);
+  const int32_t cx1 = FloorDiv(rec.x1 + 2, kCell), cy1 = FloorDiv(rec.y1 + 2, kCell);
   if (!s->inLarge_ && cx0 == s->cx0_ && cy0 == s->cy0_ && cx1 == s->cx1_ && cy1 == s->cy1_) return;
+  const bool large = static_cast<int64_t>(cx1) - cx0 >= kMaxCells || static_cast<int64_t>(cy1) - cy0 >= kMaxCells;
+  if (large && s->inLarge_) return;
   Ungrid(s);
-  if (static_cast<int64_t>(cx1) - cx0 >= kMaxCells || static_cast<int64_t>(cy1) - cy0 >= kMaxCells) {
-    large_.push_back(s);
+  if (large) {
+    large_.push_back(s->slot_);
     s->inLarge_ = true;
     return;
   }
   for (int32_t cx = cx0; cx <= cx1; ++cx)
-    for (int32_t cy = cy0; cy <= cy1; ++cy) grid_[CellKey(cx, cy)].push_back(s);
+    for (int32_t cy = cy0; cy <= cy1; ++cy) grid_[CellKey(cx, cy)].push_back(s->slot_);
   s->cx0_ = cx0;
   s->cy0_ = cy0;
   s->cx1_ = cx1;
@@ -240,18 +267,23 @@ void TDXSpriteEngine::CheckCollisions(TSprite* s) {
   }
   const uint64_t stamp = ++queryStamp_;
   candidates_.clear();
-  auto consider = [&](TSprite* t) {
-    if (t->queryStamp_ == stamp) return;
-    t->queryStamp_ = stamp;
+  // Near in the world (two pixels of slack for the truncation), then exact.
+  const double qx0 = wl - 2, qx1 = wr + 2, qy0 = wt - 2, qy1 = wb + 2;
+  auto consider = [&](int32_t slot) {
+    SlotRecord& rec = records_[static_cast<size_t>(slot)];
+    if (rec.stamp == stamp) return;
+    rec.stamp = stamp;
+    if (rec.x0 > qx1 || rec.x1 < qx0 || rec.y0 > qy1 || rec.y1 < qy0) return;
+    TSprite* t = slotSprites_[static_cast<size_t>(slot)];
     if (t != s && t->Collisioned && r.Overlaps(t->BoundsRect())) candidates_.push_back(t);
   };
   for (int32_t cx = cx0; cx <= cx1; ++cx)
     for (int32_t cy = cy0; cy <= cy1; ++cy) {
       auto cell = grid_.find(CellKey(cx, cy));
       if (cell == grid_.end()) continue;
-      for (TSprite* t : cell->second) consider(t);
+      for (int32_t slot : cell->second) consider(slot);
     }
-  for (TSprite* t : large_) consider(t);
+  for (int32_t slot : large_) consider(slot);
   std::sort(candidates_.begin(), candidates_.end(),
             [](const TSprite* a, const TSprite* b) { return a->creation_ < b->creation_; });
   // A handler may start another pass (none of the game's do); work on a copy.

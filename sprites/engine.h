@@ -85,7 +85,7 @@ class TSprite {
   // Cells the sprite is filed under in the collision grid.
   int32_t cx0_ = 0, cy0_ = 0, cx1_ = -1, cy1_ = -1;
   bool inLarge_ = false;
-  uint64_t queryStamp_ = 0;
+  int32_t slot_ = -1;  // index of the sprite's record in the engine's grid tables
 };
 
 template <typename T>
@@ -176,10 +176,19 @@ class TDXSpriteEngine {
   // are kept in a short list that every query visits.
   static constexpr int32_t kCell = 64;
   static constexpr int32_t kMaxCells = 64;
-  std::unordered_map<uint64_t, std::vector<TSprite*>> grid_;
-  std::vector<TSprite*> large_;
+  // Each sprite has a slot; cells list slots, and a dense table keeps each
+  // slot's world box, so a lookup touches a sprite only when boxes are close.
+  struct SlotRecord {
+    double x0, y0, x1, y1;  // world box, normalised (x0 <= x1, y0 <= y1)
+    uint64_t stamp;         // last lookup that met the slot
+  };
+  std::unordered_map<uint64_t, std::vector<int32_t>> grid_;
+  std::vector<int32_t> large_;
   std::vector<TSprite*> dirty_;
   std::vector<TSprite*> candidates_;
+  std::vector<SlotRecord> records_;
+  std::vector<TSprite*> slotSprites_;
+  std::vector<int32_t> freeSlots_;
   uint64_t queryStamp_ = 0;
 };
 

@@ -169,3 +169,36 @@ TEST(Effects, DecorationAnimationWraps) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(RemoteTanks, StopForeignProjectilesTakePickupsAndRespawnParked) {
+  test::Battle b;
+  TNetPlayer* remote = b.game.engine.Create<TNetPlayer>();
+  b.game.AddTank(remote);
+  remote->PlayerID = 55;
+  remote->Respawn();
+  EXPECT_DOUBLE_EQ(remote->X, -50000);  // parked until its first state message
+  remote->X = 300;
+  remote->Y = 300;
+  TWeapon* own = SpawnProjectile(b.world, kMine, 55, 310, 310, 0);
+  TWeapon* foreign = SpawnProjectile(b.world, kRocket, 1, 310, 310, 0);
+  b.game.ConsoleCommand("MAKEDECORE G_MINE 300 300");
+  b.host.sounds.clear();
+  remote->Move(20);
+  EXPECT_FALSE(own->Hit);
+  EXPECT_TRUE(foreign->Hit);
+  EXPECT_FALSE(b.game.Decorations.back()->Visible);
+  EXPECT_EQ(remote->Mines, 0);
+  EXPECT_EQ(b.host.sounds, (std::vector<std::string>{"g"}));
+
+  remote->Dying = true;
+  for (int i = 0; i < 20 && remote->Dying; ++i) b.Frame(20);
+  EXPECT_FALSE(remote->Dying);
+  EXPECT_DOUBLE_EQ(remote->X, -50000);
+  EXPECT_EQ(remote->Health, 300);
+}
+
+}  // namespace
+}  // namespace kv

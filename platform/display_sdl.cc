@@ -138,22 +138,31 @@ class SdlDisplay final : public Display {
   void Reinitialize() override {
     canDraw_ = false;
     ReleaseRenderer();
+    // The window is shown and its renderer made before it is placed: making
+    // the first renderer may re-create the window, which forgets its place.
+    SDL_ShowWindow(window_);
+    Uint32 flags = SDL_RENDERER_TARGETTEXTURE;
+    if (waitVBlank_) flags |= SDL_RENDERER_PRESENTVSYNC;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_) {
+      throw std::runtime_error(std::string("Cannot create the draw surface: ") + SDL_GetError());
+    }
 
     if (fullScreen_) {
+      // Border-less over the whole desktop. The explicit place and size also
+      // hold where no window manager carries out the full-screen request.
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_DisplayMode desktop;
+      if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window_), &desktop) == 0) {
+        SDL_SetWindowPosition(window_, 0, 0);
+        SDL_SetWindowSize(window_, desktop.w, desktop.h);
+      }
       SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
       SDL_SetWindowFullscreen(window_, 0);
       SDL_SetWindowBordered(window_, SDL_TRUE);
       SDL_SetWindowSize(window_, width_, height_);
       SDL_SetWindowPosition(window_, kWindowLeft, kWindowTop);
-    }
-    SDL_ShowWindow(window_);
-
-    Uint32 flags = SDL_RENDERER_TARGETTEXTURE;
-    if (waitVBlank_) flags |= SDL_RENDERER_PRESENTVSYNC;
-    renderer_ = SDL_CreateRenderer(window_, -1, flags);
-    if (!renderer_) {
-      throw std::runtime_error(std::string("Cannot create the draw surface: ") + SDL_GetError());
     }
     ++rendererGeneration_;
     back_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,

@@ -4,8 +4,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "platform/display.h"
 #include "platform/image_list.h"
@@ -39,6 +41,23 @@ Picture MakeSheet() {
     }
   }
   return p;
+}
+
+// Where the X server really put the window (SDL reports what it asked for).
+// False when not on X11 or xdotool is missing.
+bool RealGeometry(int& x, int& y, int& w, int& h) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string(driver) != "x11") return false;
+  FILE* pipe = popen("xdotool search --name '^Kelvandor$' getwindowgeometry --shell 2>/dev/null", "r");
+  if (!pipe) return false;
+  char line[128];
+  int found = 0;
+  while (fgets(line, sizeof line, pipe)) {
+    found += sscanf(line, "X=%d", &x) + sscanf(line, "Y=%d", &y) + sscanf(line, "WIDTH=%d", &w) +
+             sscanf(line, "HEIGHT=%d", &h);
+  }
+  pclose(pipe);
+  return found == 4;
 }
 
 uint32_t At(const Picture& p, int x, int y) {
@@ -151,6 +170,12 @@ TEST_F(DisplayTest, WindowModeIsAtTheGivenPlaceWithTheSurfaceAsClientArea) {
   EXPECT_EQ(h, 480);
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 100);
+  if (RealGeometry(x, y, w, h)) {
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 100);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+  }
   int sx = 0, sy = 0;
   display_->WindowToSurface(37, 411, sx, sy);
   EXPECT_EQ(sx, 37);
@@ -164,6 +189,13 @@ TEST_F(DisplayTest, FullScreenScalesTheSurfaceAndMapsTheMouseBack) {
   int x = 0, y = 0, w = 0, h = 0;
   display_->WindowGeometry(x, y, w, h);
   ASSERT_GT(w, 0);
+  int rx = 0, ry = 0, rw = 0, rh = 0;
+  if (RealGeometry(rx, ry, rw, rh)) {
+    EXPECT_EQ(rx, 0);
+    EXPECT_EQ(ry, 0);
+    EXPECT_EQ(rw, w);
+    EXPECT_EQ(rh, h);
+  }
   const FitRect fit = FitSurface(640, 480, w, h);
   int sx = 0, sy = 0;
   display_->WindowToSurface(fit.x + fit.w / 2, fit.y + fit.h / 2, sx, sy);
@@ -180,6 +212,12 @@ TEST_F(DisplayTest, FullScreenScalesTheSurfaceAndMapsTheMouseBack) {
   display_->WindowGeometry(x, y, w, h);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 480);
+  if (RealGeometry(rx, ry, rw, rh)) {
+    EXPECT_EQ(rx, 100);
+    EXPECT_EQ(ry, 100);
+    EXPECT_EQ(rw, 640);
+    EXPECT_EQ(rh, 480);
+  }
 }
 
 TEST_F(DisplayTest, ScreenshotIsAPngOfTheBackSurface) {

@@ -202,7 +202,11 @@ void TForm1::RunFrame(int32_t moveCount) {
     if (DrawMenuScreen(ctx, moveCount)) return;
   }
   if (Ui.ShowDebugInfo) DrawDebugOverlay(ctx);
-  if (flatUi_ != nullptr) DrawPanels(ctx, *flatUi_);
+  if (flatUi_ != nullptr) {
+    flatUi_->BeginFrame(target_->Width(), target_->Height());
+    DrawPanels(ctx, *flatUi_);
+    flatUi_->EndFrame();
+  }
   target_->Flip();
   if (!firstFrameReported_) ReportFirstFrame();
 }

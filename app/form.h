@@ -145,6 +145,7 @@ class TForm1 final : public GameHost, public UiHost, public FormEvents {
   bool Activated() const { return activated_; }
   uint8_t WindowMode() const { return windowMode_; }
   Display* GetDisplay() { return display_; }
+  const ResourceTimes& Times() const { return times_; }
   // The option panels' drawing layer (null while there is none).
   FlatUi* GetFlatUi() { return flatUi_; }
 

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   const double startMs = duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 
   const std::string exeDir = kv::ExecutableDir();
-  const std::string missing = kv::StartupCheck(exeDir, kv::ModuleMusicAvailable());
+  const std::string missing = kv::StartupCheck(exeDir, kv::ModuleMusicAvailable);
   if (!missing.empty()) {
     kv::ShowMessageBox("Kelvandor", missing);
     return 0;

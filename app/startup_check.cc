@@ -4,7 +4,7 @@
 
 namespace kv {
 
-std::string StartupCheck(const std::string& exeDir, bool moduleMusicAvailable) {
+std::string StartupCheck(const std::string& exeDir, const std::function<bool()>& moduleMusicAvailable) {
   static const char* const kMissing = "Some needed files are missing";
   for (const char* set : {"Graphics", "Sounds", "Music"}) {
     const std::string base = exeDir + set;
@@ -12,7 +12,7 @@ std::string StartupCheck(const std::string& exeDir, bool moduleMusicAvailable) {
   }
   // Tanks come only from their folder; a file of that name does not count.
   if (!FolderExistsNoCase(exeDir + "Tanks")) return kMissing;
-  if (!moduleMusicAvailable) return "File fMod.DLL is missing";
+  if (!moduleMusicAvailable()) return "File fMod.DLL is missing";
   return {};
 }
 

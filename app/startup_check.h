@@ -1,5 +1,6 @@
 #pragma once
 // What must be beside the program before any window opens.
+#include <functional>
 #include <string>
 
 namespace kv {
@@ -8,7 +9,7 @@ namespace kv {
 // the process ends: "Some needed files are missing" when a data set (folder or
 // .DAT archive) or the "Tanks" folder is absent, "File fMod.DLL is missing"
 // when the mixer cannot play module music. Names are found without regard to
-// case. `exeDir` ends in '/'.
-std::string StartupCheck(const std::string& exeDir, bool moduleMusicAvailable);
+// case. `exeDir` ends in '/'. The mixer is asked last, only when the files are there.
+std::string StartupCheck(const std::string& exeDir, const std::function<bool()>& moduleMusicAvailable);
 
 }  // namespace kv

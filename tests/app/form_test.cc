@@ -209,7 +209,7 @@ TEST(Form, StartupCheck) {
     kvtest::TempFolder dir;
     for (const auto& f : c.folders) kvtest::MakeFolder(dir.Path() + f);
     for (const auto& f : c.files) kvtest::WriteText(dir.Path() + f, "x");
-    EXPECT_EQ(StartupCheck(dir.Path(), c.moduleMusic), c.message) << c.name;
+    EXPECT_EQ(StartupCheck(dir.Path(), [&] { return c.moduleMusic; }), c.message) << c.name;
   }
 }
 

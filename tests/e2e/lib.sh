@@ -1,0 +1,43 @@
+# Helpers for the end-to-end scripts.
+
+export MAGICK_THREAD_LIMIT=1
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+step() { echo "[$SECONDS s] $*"; }
+
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
+wait_for() {
+  local limit=$1
+  shift
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+# A copy of the generated game folder with the binary under test.
+make_game_copy() {
+  local bin=$1 src=$2 dest=$3
+  mkdir -p "$dest"
+  local item
+  for item in "$src"/*; do
+    [ "$(basename "$item")" = kelvandor ] && continue
+    cp -r "$item" "$dest/"
+  done
+  cp "$bin" "$dest/kelvandor"
+}
+
+# Mean brightness (0..1) of a region WxH+X+Y of a picture.
+region_mean() {
+  /usr/bin/convert "$1" -crop "$2" +repage -colorspace gray -format '%[mean]' info:
+}
+
+# True when the picture has a region brighter than black.
+not_black() {
+  awk -v m="$(region_mean "$1" "$2")" 'BEGIN { exit !(m > 50) }'
+}

@@ -486,13 +486,15 @@ void TZLBArchive::ExtractMember(int archiveFd, int64_t dataEnd, int32_t index, c
   const std::string target = folder + "/" + name;
 
   struct stat st {};
-  bool write = true;
-  if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && OnReplaceFile) {
+  const bool exists = ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && OnReplaceFile) {
     bool replace = false;
     OnReplaceFile(target, replace);
-    write = replace;
+    if (!replace) return;
   }
-  if (!write) return;
+  // A file with further hard links shares its bytes with names that may lie
+  // outside the destination: write a fresh file in its place instead.
+  if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1) ::unlinkat(dir.get(), name.c_str(), 0);
 
   // O_NOFOLLOW: a symbolic link in the target's place is never written
   // through; O_NONBLOCK keeps a FIFO there from blocking us.

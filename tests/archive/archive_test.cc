@@ -494,14 +494,24 @@ TEST_F(ArchiveTest, SymbolicLinksInTheDestinationAreNotFollowed) {
   fs::create_directories(tmp / "dest");
   fs::create_directories(tmp / "outside");
   WriteBytes(tmp / "outside/victim.txt", ToBytes("untouched"));
+  WriteBytes(tmp / "outside/shared.txt", ToBytes("untouched"));
   fs::create_symlink(tmp / "outside/victim.txt", tmp / "dest/victim.txt");
   fs::create_directory_symlink(tmp / "outside", tmp / "dest/sub");
+  fs::create_hard_link(tmp / "outside/shared.txt", tmp / "dest/shared.txt");
 
   ZlbWriter w;
   w.Add("victim.txt", ToBytes("evil"));
   ASSERT_TRUE(zlib.OpenArchive(Put(w.Build())));
   EXPECT_THAT(ErrorOf([&] { zlib.ExtractArchive(tmp / "dest"); }),
               ::testing::StartsWith("Cannot create file \"" + tmp / "dest/victim.txt" + "\""));
+
+  // A hard link is replaced by a fresh file; the other name keeps its bytes.
+  ZlbWriter w1;
+  w1.Add("shared.txt", ToBytes("new"));
+  ASSERT_TRUE(zlib.OpenArchive(Put(w1.Build())));
+  zlib.ExtractArchive(tmp / "dest");
+  EXPECT_EQ(ReadBytes(tmp / "dest/shared.txt"), ToBytes("new"));
+  EXPECT_EQ(ReadBytes(tmp / "outside/shared.txt"), ToBytes("untouched"));
 
   ZlbWriter w2;
   w2.Add("new.txt", ToBytes("evil"), false, "sub");

@@ -204,6 +204,14 @@ void SetPeerTimeouts(ENetPeer* peer) {
   enet_peer_ping_interval(peer, 500);
 }
 
+// enet_peer_send, but a packet that nobody took (the peer is going away) is
+// freed instead of leaked.
+void PeerSend(ENetPeer* peer, uint8_t channel, ENetPacket* packet) {
+  if (!packet) return;
+  if (enet_peer_send(peer, channel, packet) < 0 && packet->referenceCount == 0)
+    enet_packet_destroy(packet);
+}
+
 ENetPacket* MakePacket(std::vector<uint8_t>& bytes, bool reliable) {
   return enet_packet_create(bytes.data(), bytes.size(),
                             reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
@@ -603,7 +611,7 @@ HResult EnetTransport::CreatePlayer(uint32_t* id, const std::string& short_name,
     } else if (role_ == Role::kClient && host_peer_) {
       Writer w(kCreate);
       w.str(short_name);
-      enet_peer_send(host_peer_, kChannelReliable, MakePacket(w.bytes(), true));
+      PeerSend(host_peer_, kChannelReliable, MakePacket(w.bytes(), true));
       pending_create_ = p;
       pending_deadline_ = Clock::now() + kHandshakeTimeout;
     } else {
@@ -653,7 +661,7 @@ HResult EnetTransport::Send(uint32_t from, uint32_t to, uint32_t flags, const vo
     } else if (packet->data[0] == kDataDown && role_ == Role::kHost) {
       Route(from, to, packet, reliable);
     } else if (packet->data[0] == kDataUp && role_ == Role::kClient && host_peer_) {
-      enet_peer_send(host_peer_, reliable ? kChannelReliable : kChannelUnreliable, packet);
+      PeerSend(host_peer_, reliable ? kChannelReliable : kChannelUnreliable, packet);
     } else if (packet->data[0] == kDataUp && role_ == Role::kMigrating && reliable &&
                up_queue_.size() < kMaxBufferedPackets) {
       up_queue_.push_back(packet);
@@ -687,7 +695,7 @@ HResult EnetTransport::DestroyPlayer(uint32_t id) {
   return Call([this](Promise p) {
     if ((role_ == Role::kClient) && host_peer_) {
       Writer w(kLeave);
-      enet_peer_send(host_peer_, kChannelReliable, MakePacket(w.bytes(), true));
+      PeerSend(host_peer_, kChannelReliable, MakePacket(w.bytes(), true));
       enet_host_flush(host_);
     }
     // A host that leaves hands the session on when it closes its connections.
@@ -774,7 +782,7 @@ void EnetTransport::OnConnect(ENetPeer* peer) {
       w.u32(kProtocolVersion);
       w.guid(session_.application);
       w.guid(session_.instance);
-      enet_peer_send(peer, kChannelReliable, MakePacket(w.bytes(), true));
+      PeerSend(peer, kChannelReliable, MakePacket(w.bytes(), true));
     } else if (role_ == Role::kMigrating) {
       // Connected: now give the candidate time to notice the old host is gone.
       candidate_deadline_ = Clock::now() + kHeldRejoinTimeout + milliseconds(500);
@@ -783,7 +791,7 @@ void EnetTransport::OnConnect(ENetPeer* peer) {
       w.guid(session_.instance);
       w.u32(local_id_);
       w.u64(me ? me->token : 0);
-      enet_peer_send(peer, kChannelReliable, MakePacket(w.bytes(), true));
+      PeerSend(peer, kChannelReliable, MakePacket(w.bytes(), true));
     }
     return;
   }
@@ -844,7 +852,7 @@ void EnetTransport::SendWelcome(ENetPeer* peer, uint8_t type, const Member* you)
   w.u32(host_id_);
   w.u16(static_cast<uint16_t>(members_.size()));
   for (auto& m : members_) WriteMember(w, m);
-  enet_peer_send(peer, kChannelReliable, MakePacket(w.bytes(), true));
+  PeerSend(peer, kChannelReliable, MakePacket(w.bytes(), true));
 }
 
 void EnetTransport::HostHandle(ENetPeer* peer, PeerInfo& info, Reader& r, uint8_t type,
@@ -860,7 +868,7 @@ void EnetTransport::HostHandle(ENetPeer* peer, PeerInfo& info, Reader& r, uint8_
   auto refuse = [&](uint32_t reason) {
     Writer w(kRefuse);
     w.u32(reason);
-    enet_peer_send(peer, kChannelReliable, MakePacket(w.bytes(), true));
+    PeerSend(peer, kChannelReliable, MakePacket(w.bytes(), true));
     enet_peer_disconnect_later(peer, 0);
   };
   const bool full =
@@ -885,7 +893,7 @@ void EnetTransport::HostHandle(ENetPeer* peer, PeerInfo& info, Reader& r, uint8_
       w.u32(session_.flags);
       w.u32(session_.max_players);
       w.str(session_.name);
-      enet_peer_send(peer, kChannelReliable, MakePacket(w.bytes(), true));
+      PeerSend(peer, kChannelReliable, MakePacket(w.bytes(), true));
       return;
     }
     case kCreate: {
@@ -971,8 +979,8 @@ void EnetTransport::HandleRejoin(ENetPeer* peer, PeerInfo& info, const uint8_t* 
   while (!m->buffered.empty()) {
     ENetPacket* p = m->buffered.front();
     m->buffered.pop_front();
-    enet_peer_send(peer, kChannelReliable, p);
     --p->referenceCount;  // the hold taken when it was buffered
+    PeerSend(peer, kChannelReliable, p);
   }
 }
 
@@ -1100,14 +1108,14 @@ void EnetTransport::ClientHandle(Reader& r, uint8_t type) {
 
 void EnetTransport::FlushUpQueue() {
   while (!up_queue_.empty() && host_peer_) {
-    enet_peer_send(host_peer_, kChannelReliable, up_queue_.front());
+    PeerSend(host_peer_, kChannelReliable, up_queue_.front());
     up_queue_.pop_front();
   }
 }
 
 void EnetTransport::SendTo(Member& m, ENetPacket* packet, bool reliable) {
   if (m.peer) {
-    enet_peer_send(m.peer, reliable ? kChannelReliable : kChannelUnreliable, packet);
+    PeerSend(m.peer, reliable ? kChannelReliable : kChannelUnreliable, packet);
   } else if (m.awaiting_rejoin && reliable && m.buffered.size() < kMaxBufferedPackets) {
     packet->referenceCount++;
     m.buffered.push_back(packet);
@@ -1115,6 +1123,8 @@ void EnetTransport::SendTo(Member& m, ENetPacket* packet, bool reliable) {
 }
 
 void EnetTransport::Route(uint32_t from, uint32_t to, ENetPacket* packet, bool reliable) {
+  if (!packet) return;
+  ++packet->referenceCount;  // ours while it goes out to several peers
   // Deliveries to the local player come straight from the packet.
   auto deliver_local = [&] {
     Reader r(packet->data, packet->dataLength);
@@ -1137,14 +1147,16 @@ void EnetTransport::Route(uint32_t from, uint32_t to, ENetPacket* packet, bool r
   } else if (Member* m = FindMember(to)) {
     SendTo(*m, packet, reliable);
   }
-  if (packet->referenceCount == 0) enet_packet_destroy(packet);
+  if (--packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 void EnetTransport::Broadcast(std::vector<uint8_t>& bytes, uint32_t except) {
   ENetPacket* packet = MakePacket(bytes, true);
+  if (!packet) return;
+  ++packet->referenceCount;  // ours while it goes out to several peers
   for (auto& m : members_)
     if (m.id != except && m.id != local_id_) SendTo(m, packet, true);
-  if (packet->referenceCount == 0) enet_packet_destroy(packet);
+  if (--packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 void EnetTransport::RemoveMember(uint32_t id, bool tell_others) {

@@ -327,24 +327,28 @@ TEST_F(EnetSessionTest, MalformedTrafficIsDropped) {
     enet_socket_send(client->socket, &to, &buf, 1);
   }
   ENetPeer* peer = enet_host_connect(client, &to, 2, 1);
-  ENetEvent ev;
   bool connected = false;
+  auto service = [&](int ms) {
+    ENetEvent ev;
+    if (enet_host_service(client, &ev, static_cast<enet_uint32>(ms)) <= 0) return;
+    if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+    if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+  };
   auto until = Clock::now() + seconds(5);
-  while (!connected && Clock::now() < until)
-    if (enet_host_service(client, &ev, 50) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT)
-      connected = true;
+  while (!connected && Clock::now() < until) service(50);
   ASSERT_TRUE(connected);
   for (int i = 0; i < 2000; ++i) {
     std::vector<uint8_t> junk(rng() % 64 + 1);
     for (auto& x : junk) x = static_cast<uint8_t>(rng());
     junk[0] = static_cast<uint8_t>(i % 14);
     if (junk.size() > 1 && i % 5 == 0) junk[1] = 0xFF;  // huge lengths
-    enet_peer_send(peer, static_cast<uint8_t>(i % 2),
-                   enet_packet_create(junk.data(), junk.size(),
-                                      i % 2 ? 0 : ENET_PACKET_FLAG_RELIABLE));
-    if (i % 100 == 0) enet_host_service(client, &ev, 1);
+    ENetPacket* packet =
+        enet_packet_create(junk.data(), junk.size(), i % 2 ? 0 : ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(peer, static_cast<uint8_t>(i % 2), packet) < 0)
+      enet_packet_destroy(packet);  // the host has hung up on us
+    if (i % 100 == 0) service(1);
   }
-  for (int i = 0; i < 20; ++i) enet_host_service(client, &ev, 10);
+  for (int i = 0; i < 20; ++i) service(10);
   enet_peer_reset(peer);
   enet_host_destroy(client);
 

@@ -51,6 +51,9 @@ int Modifiers() {
 
 MainLoop::MainLoop(Display& display, FormEvents& form, FlatUi* ui)
     : display_(display), form_(form), ui_(ui) {
+  // Typed characters arrive as text events, which the game's character
+  // handler needs even while no edit has the focus.
+  SDL_StartTextInput();
   const uint32_t type = WakeEventType();
   MainThreadQueue::Instance().SetWakeHook([type] {
     SDL_Event e{};
@@ -176,6 +179,7 @@ void MainLoop::Dispatch(const void* event) {
     }
 
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE && ui_) ui_->MouseMove(-100000, -100000);
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         // Buttons released while another window had the mouse are never seen.
         for (int b = 0; b < 3; ++b) {

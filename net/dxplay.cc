@@ -383,6 +383,9 @@ void TCustomDXPlay::ReceivePass() {
       case DPSYS_CREATEPLAYERORGROUP: {
         uint32_t id = field(sysmsg::kPlayerId);
         if (LocalSessionPlayer_ && id == LocalSessionPlayer_->ID) break;
+        // A player who arrived while this machine was joining is both in the
+        // list it learned and in this news: it is listed once.
+        if (Players_.IndexOf(id) >= 0) break;
         TDXPlayPlayer* p = Players_.Add();
         p->ID = id;
         p->Remote = true;

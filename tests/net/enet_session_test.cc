@@ -468,3 +468,31 @@ TEST_F(EnetSessionTest, KvnetJoinsTalksAndIsReportedGoneWhenKilled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EnetSessionTest, KilledHostIsReplacedByTheOldestSurvivor) {
+  Kvnet hank({"host", kSession, "--player", "Hank"}, base_);
+  EXPECT_EQ(hank.WaitLine("host", seconds(5)), "host");
+  Machine b("Bob", base_ + 1), c("Carol", base_ + 2);
+  b.Join(base_);
+  c.Join(base_);
+  ASSERT_TRUE(b.WaitForEvent("add Carol", seconds(5)));
+  const uint32_t bob = b.Id();
+
+  const auto killed = Clock::now();
+  hank.Kill();
+  ASSERT_TRUE(b.WaitForEvent("delete Hank", seconds(8)));
+  ASSERT_TRUE(c.WaitForEvent("delete Hank", seconds(8)));
+  EXPECT_LT(std::chrono::duration_cast<milliseconds>(Clock::now() - killed).count(), 5500);
+  auto until = Clock::now() + seconds(10);
+  while (!b.IsHost() && Clock::now() < until) std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_TRUE(b.IsHost());
+  EXPECT_FALSE(c.IsHost());
+  c.Do([&](TDXPlay& p) { p.SendMessage(bob, "still on", true, 8); });
+  ASSERT_TRUE(b.WaitForTexts(1, seconds(10)));
+  EXPECT_EQ(b.Texts().back(), "Carol: still on");
+  EXPECT_EQ(b.PlayerList(), c.PlayerList());
+}
+
+}  // namespace

@@ -194,6 +194,7 @@ TEST_F(LayerTest, OwnCreateAndDestroyAndUnknownDestroyAreIgnored) {
   a.transport()->Inject(0, {1, 2, 3});                    // too short: skipped
   a.transport()->Inject(0, sysmsg::Plain(0x777));         // unknown type
   a.transport()->Inject(0, sysmsg::CreatePlayer(77, ""));  // a real arrival, no name
+  a.transport()->Inject(0, sysmsg::CreatePlayer(77, "twice"));  // already listed
   ASSERT_TRUE(a.PumpUntil([&] { return a.events.size() == 1; }));
   a.Pump();
   EXPECT_EQ(a.events, (std::vector<std::string>{"add "}));

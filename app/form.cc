@@ -37,6 +37,7 @@ TForm1::TForm1(FormOptions options)
     ownClock_ = std::make_unique<SystemClock>();
     clock_ = ownClock_.get();
   }
+  double t = NowMs();
   if (options_.headlessTarget != nullptr) {
     headless_ = options_.headlessTarget;
     target_ = headless_;
@@ -48,11 +49,14 @@ TForm1::TForm1(FormOptions options)
     ownFlatUi_ = std::make_unique<FlatUi>(display_);
     flatUi_ = ownFlatUi_.get();
   }
+  windowMs_ = NowMs() - t;
+  t = NowMs();
   sound_ = options_.sound;
   if (sound_ == nullptr) {
     ownSound_ = CreateSdlSound();
     sound_ = ownSound_.get();
   }
+  soundMs_ = NowMs() - t;
   keyboard_ = options_.keyboard;
   if (keyboard_ == nullptr) {
     ownKeyboard_ = std::make_unique<SdlKeyboard>();
@@ -92,7 +96,9 @@ void TForm1::FormActivate() {
   try {
     LoadVariables();
     // The draw surface initialises itself when the window first shows.
+    const double t = NowMs();
     if (display_ != nullptr && !display_->Initialized()) display_->Reinitialize();
+    surfaceMs_ = NowMs() - t;
     LoadRessoucres();
   } catch (const std::exception& e) {
     // A damaged archive or a missing playlist: nothing can be played.
@@ -216,9 +222,9 @@ void TForm1::ReportFirstFrame() {
   if (!options_.timing) return;
   const double first = NowMs() - options_.processStartMs;
   std::fprintf(stderr,
-               "timing: first frame %.1f ms; resources %.1f ms (archive extraction %.1f, picture decoding %.1f, "
-               "sound decoding %.1f)\n",
-               first, times_.total, times_.extract, times_.pictures, times_.sounds);
+               "timing: first frame %.1f ms; window %.1f ms, sound device %.1f ms, draw surface %.1f ms, resources "
+               "%.1f ms (archive extraction %.1f, picture decoding %.1f, sound decoding %.1f)\n",
+               first, windowMs_, soundMs_, surfaceMs_, times_.total, times_.extract, times_.pictures, times_.sounds);
 }
 
 // --- Settings ---------------------------------------------------------------------

@@ -196,6 +196,7 @@ class TForm1 final : public GameHost, public UiHost, public FormEvents {
   Keyboard* keyboard_ = nullptr;
   SettingsStore settings_;
   ResourceTimes times_;
+  double windowMs_ = 0, soundMs_ = 0, surfaceMs_ = 0;  // start-up timing
   bool activated_ = false;
   bool terminated_ = false;
   bool closeRequested_ = false;

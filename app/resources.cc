@@ -1,8 +1,11 @@
 #include "app/resources.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 #include "archive/zlb_archive.h"
 #include "platform/files.h"
@@ -52,19 +55,44 @@ std::string DataFolder(const std::string& exeDir, const char* name) {
   return (path ? *path : exeDir + name) + "/";
 }
 
-void LoadPicture(ResourceContext& ctx, int index, const std::string& file, bool deleteAfter) {
-  auto found = FindPathNoCase(file);
-  if (!found || !FileExistsNoCase(*found)) return;
-  {
-    Stopwatch sw(Field(ctx.times, &ResourceTimes::pictures));
-    try {
-      ctx.images.LoadFromFile(index, *found);
-    } catch (const std::exception& e) {
-      // A picture that cannot be decoded stays empty, like a missing one.
-      ctx.log("Load Graphics -> " + std::string(e.what()));
-    }
+// Decodes the pictures of every item that has a file, on a few threads (the
+// decoding dominates start-up), then hands them to the image list in index
+// order. A picture that cannot be decoded stays empty, like a missing one.
+void LoadPictures(ResourceContext& ctx, const std::string& folder, bool deleteAfter) {
+  struct Job {
+    int index;
+    std::string file;
+    Picture picture;
+    std::string error;
+  };
+  std::vector<Job> jobs;
+  for (int i = 0; i < ctx.images.Count(); ++i) {
+    auto found = FindPathNoCase(folder + ctx.images[i].name + ".GIF");
+    if (found && FileExistsNoCase(*found)) jobs.push_back({i, *found, {}, {}});
   }
-  if (deleteAfter) std::remove(found->c_str());
+  Stopwatch sw(Field(ctx.times, &ResourceTimes::pictures));
+  std::atomic<size_t> next{0};
+  auto work = [&jobs, &next] {
+    for (size_t j = next++; j < jobs.size(); j = next++) {
+      try {
+        jobs[j].picture = LoadPictureFile(jobs[j].file);
+      } catch (const std::exception& e) {
+        jobs[j].error = e.what();
+      }
+    }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  for (Job& job : jobs) {
+    if (job.error.empty())
+      ctx.images.SetPicture(job.index, std::move(job.picture));
+    else
+      ctx.log("Load Graphics -> " + job.error);
+    if (deleteAfter) std::remove(job.file.c_str());
+  }
 }
 
 void LoadWave(ResourceContext& ctx, const std::string& name, const std::string& file, bool deleteAfter) {
@@ -98,12 +126,10 @@ void LoadRessoucres(ResourceContext& ctx) {
   if (auto archive = FindArchive(ctx.exeDir, "Graphics.DAT")) {
     ctx.log("-> Using archive Graphics.DAT");
     Extract(ctx, *archive);
-    for (int i = 0; i < ctx.images.Count(); ++i)
-      LoadPicture(ctx, i, ctx.tempDir + ctx.images[i].name + ".GIF", true);
+    LoadPictures(ctx, ctx.tempDir, true);
   } else {
     ctx.log("-> Using directroy \\Graphics");
-    const std::string folder = DataFolder(ctx.exeDir, "Graphics");
-    for (int i = 0; i < ctx.images.Count(); ++i) LoadPicture(ctx, i, folder + ctx.images[i].name + ".GIF", false);
+    LoadPictures(ctx, DataFolder(ctx.exeDir, "Graphics"), false);
   }
   ctx.images.RestoreAll();
 

@@ -48,16 +48,22 @@ double ReadArchivesMs(const std::string& dir) {
   return NowMs() - t0;
 }
 
-std::string RealProgramLine(const std::string& dir, const std::string& scratch) {
+std::string RealProgramLine(const std::string& dir, const std::string& scratch, const std::string& args) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) return {};
-  const std::string err = scratch + "/game.err";
-  const std::string script =
-      "cd '" + dir + "' && KELVANDOR_TIMING=1 SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TMPDIR='" + scratch +
-      "' KELVANDOR_SETTINGS='" + scratch + "/settings.ini' ./kelvandor 2>'" + err +
-      "' & pid=$!; for i in $(seq 200); do grep -q 'timing:' '" + err +
-      "' 2>/dev/null && break; sleep 0.1; done; kill -TERM $pid; wait $pid";
-  const std::string cmd = "timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' sh -c \"" + script + "\" >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) {}
+  const std::string err = scratch + "game.err";
+  const std::string scriptFile = scratch + "run.sh";
+  {
+    std::ofstream script(scriptFile);
+    script << "cd '" << dir << "' || exit 1\n"
+           << "KELVANDOR_TIMING=1 SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TMPDIR='" << scratch
+           << "' KELVANDOR_SETTINGS='" << scratch << "settings.ini' ./kelvandor 2>'" << err << "' &\n"
+           << "pid=$!\n"
+           << "for i in $(seq 300); do grep -q 'timing:' '" << err << "' 2>/dev/null && break; sleep 0.1; done\n"
+           << "kill -TERM $pid; wait $pid\n";
+  }
+  const std::string cmd =
+      "timeout 90 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + scriptFile + "' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "the real program did not end cleanly\n");
   std::ifstream f(err);
   std::string line;
   while (std::getline(f, line))
@@ -69,7 +75,7 @@ std::string RealProgramLine(const std::string& dir, const std::string& scratch) 
 
 int main() {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const std::string dir = "./";
+  const std::string dir = kv::FindPathNoCase(".").value_or(".") + "/";
   kv::ScratchDir scratch;
   setenv("TMPDIR", scratch.Path().c_str(), 1);
   const int kRuns = 5;
@@ -82,7 +88,7 @@ int main() {
     kv::RecordingDrawTarget target;
     kv::FakeKeyboard keyboard;
     kv::FormOptions o;
-    o.exeDir = kv::FindPathNoCase(".").value_or(".") + "/";
+    o.exeDir = dir;
     o.settingsPath = scratch.Path() + "settings.ini";
     o.clock = &clock;
     o.headlessTarget = &target;
@@ -112,10 +118,13 @@ int main() {
   std::printf("  baseline: reading the archives %.2f ms; first frame = %.1fx baseline\n", base,
               base > 0 ? first / base : 0.0);
 
-  const std::string line = RealProgramLine(dir, scratch.Path());
-  if (line.empty())
-    std::printf("real program under Xvfb: not measured (no xvfb-run, or no timing line)\n");
-  else
-    std::printf("real program under Xvfb: %s\n", line.c_str());
+  for (const char* args : {"", "DEBUG NOLOG"}) {
+    const std::string line = RealProgramLine(dir, scratch.Path(), args);
+    const char* mode = *args ? "window" : "full screen";
+    if (line.empty())
+      std::printf("real program under Xvfb, %s: not measured (no xvfb-run, or no timing line)\n", mode);
+    else
+      std::printf("real program under Xvfb, %s: %s\n", mode, line.c_str());
+  }
   return 0;
 }

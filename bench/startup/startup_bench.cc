@@ -56,7 +56,7 @@ std::string RealProgramLine(const std::string& dir, const std::string& scratch, 
     std::ofstream script(scriptFile);
     script << "cd '" << dir << "' || exit 1\n"
            << "KELVANDOR_TIMING=1 SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TMPDIR='" << scratch
-           << "' KELVANDOR_SETTINGS='" << scratch << "settings.ini' ./kelvandor 2>'" << err << "' &\n"
+           << "' KELVANDOR_SETTINGS='" << scratch << "settings.ini' ./kelvandor " << args << " 2>'" << err << "' &\n"
            << "pid=$!\n"
            << "for i in $(seq 300); do grep -q 'timing:' '" << err << "' 2>/dev/null && break; sleep 0.1; done\n"
            << "kill -TERM $pid; wait $pid\n";

@@ -225,8 +225,10 @@ xm::Instrument BassSub() {
 xm::Sample Detuned(const Table& a, const Table& b, double mix_b, size_t period, size_t cycles, size_t attack,
                    double q, const std::function<double(double)>& cutoff, float drive = 1.0f) {
   const size_t loop = period * cycles;
+  // Heard pitch: between the two oscillators, weighted by their levels.
+  const double heard_hz = kToneRate / period * (1 + mix_b / (1 + mix_b) / static_cast<double>(cycles));
   return LoopedTone(
-      attack, loop, kToneRate / period, q,
+      attack, loop, heard_hz, q,
       [&, loop](size_t i) {
         double ph1 = static_cast<double>(i) / period;
         double ph2 = static_cast<double>(i) * (cycles + 1) / loop;

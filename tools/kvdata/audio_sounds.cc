@@ -11,8 +11,11 @@ std::vector<DataFile> MakeSounds() {
   for (const std::string& name : audio::EffectNames()) {
     files.push_back({name + ".WAV", audio::WavBytes(audio::MakeEffect(name), audio::kSoundRate)});
   }
-  for (const audio::SpeechItem& item : audio::SpeechItems()) {
-    files.push_back({item.name + ".WAV", audio::WavBytes(audio::Speak(item.text), audio::kSoundRate)});
+  std::vector<std::string> texts;
+  for (const audio::SpeechItem& item : audio::SpeechItems()) texts.push_back(item.text);
+  std::vector<audio::Buffer> voices = audio::SpeakAll(texts);
+  for (size_t i = 0; i < voices.size(); ++i) {
+    files.push_back({audio::SpeechItems()[i].name + ".WAV", audio::WavBytes(voices[i], audio::kSoundRate)});
   }
   return files;
 }

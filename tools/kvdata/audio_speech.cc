@@ -64,8 +64,13 @@ bool WriteAll(int fd, const void* data, size_t size) {
 // The engine keeps state from one utterance to the next (its pitch flutter and wave
 // phase run on), so the same word spoken twice in one process differs slightly. Each word
 // is therefore spoken by a fresh child process, which makes the result depend on the text
-// alone.
-std::vector<short> SynthesizeFresh(const std::string& text, int& rate) {
+// alone; the children of a batch run side by side.
+struct Child {
+  pid_t pid;
+  int fd;
+};
+
+Child StartChild(const std::string& text) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("speech: pipe failed");
   pid_t pid = fork();
@@ -79,30 +84,31 @@ std::vector<short> SynthesizeFresh(const std::string& text, int& rate) {
     SpeakInChild(text, fds[1]);
   }
   close(fds[1]);
+  return {pid, fds[0]};
+}
+
+// Reads the child's result and reaps it. Returns false when the child failed.
+bool CollectChild(const Child& child, std::vector<short>& samples, int& rate) {
   std::vector<char> data;
   char chunk[65536];
   for (;;) {
-    ssize_t n = read(fds[0], chunk, sizeof chunk);
+    ssize_t n = read(child.fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     data.insert(data.end(), chunk, chunk + n);
   }
-  close(fds[0]);
+  close(child.fd);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
   }
   uint32_t header[2] = {0, 0};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || data.size() < sizeof header) {
-    throw std::runtime_error("speech synthesis failed: " + text);
-  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || data.size() < sizeof header) return false;
   std::memcpy(header, data.data(), sizeof header);
-  if (data.size() != sizeof header + header[1] * sizeof(short) || header[0] == 0) {
-    throw std::runtime_error("speech synthesis gave a short result: " + text);
-  }
+  if (data.size() != sizeof header + header[1] * sizeof(short) || header[0] == 0) return false;
   rate = static_cast<int>(header[0]);
-  std::vector<short> samples(header[1]);
+  samples.resize(header[1]);
   std::memcpy(samples.data(), data.data() + sizeof header, samples.size() * sizeof(short));
-  return samples;
+  return true;
 }
 
 // Plays the recording back slower by factor (< 1): lower pitch and formants, a bigger voice.
@@ -146,6 +152,42 @@ Buffer AddEcho(const Buffer& in, int rate) {
   return out;
 }
 
+// Evens out the loudness of the syllables so the words carry over the battle noise:
+// above the threshold the level grows at a third of the rate.
+void Compress(Buffer& buf, int rate) {
+  Normalise(buf, 0.0);
+  const float threshold = 0.2f, ratio = 3.0f;
+  const float attack = 1.0f - std::exp(-1.0f / (0.005f * rate));
+  const float release = 1.0f - std::exp(-1.0f / (0.08f * rate));
+  float env = 0;
+  for (float& s : buf) {
+    float level = std::fabs(s);
+    env += (level > env ? attack : release) * (level - env);
+    if (env > threshold) s *= std::pow(env / threshold, 1.0f / ratio - 1.0f);
+  }
+  // The glottal pulses stay much higher than the sound around them; round them off.
+  Normalise(buf, 0.0);
+  for (float& s : buf) s = SoftClip(2.0f * s);
+}
+
+// Turns the engine's recording into the finished announcement.
+Buffer Finish(const std::vector<short>& raw, int rate) {
+  Buffer voice(raw.size());
+  for (size_t i = 0; i < voice.size(); ++i) voice[i] = raw[i] / 32768.0f;
+  voice = TrimSilence(voice, rate);
+  // The engine speaks at its own rate; the stretch both deepens the voice and converts
+  // the recording to the wave list's rate.
+  voice = Stretch(voice, 0.92 * rate / kSoundRate);
+  Biquad body = Biquad::LowShelf(kSoundRate, 220, 5.0);
+  for (float& s : voice) s = body.Process(s);
+  Compress(voice, kSoundRate);
+  voice = AddEcho(voice, kSoundRate);
+  RemoveDc(voice, kSoundRate);
+  Normalise(voice, -1.0);
+  Fade(voice, kSoundRate / 200, kSoundRate / 20);
+  return voice;
+}
+
 }  // namespace
 
 const std::vector<SpeechItem>& SpeechItems() {
@@ -166,22 +208,31 @@ const std::vector<SpeechItem>& SpeechItems() {
   return items;
 }
 
-Buffer Speak(const std::string& text) {
-  int rate = 0;
-  std::vector<short> raw = SynthesizeFresh(text, rate);
-  Buffer voice(raw.size());
-  for (size_t i = 0; i < voice.size(); ++i) voice[i] = raw[i] / 32768.0f;
-  voice = TrimSilence(voice, rate);
-  // The engine speaks at its own rate; the stretch both deepens the voice and converts
-  // the recording to the wave list's rate.
-  voice = Stretch(voice, 0.92 * rate / kSoundRate);
-  Biquad body = Biquad::LowShelf(kSoundRate, 220, 5.0);
-  for (float& s : voice) s = body.Process(s);
-  voice = AddEcho(voice, kSoundRate);
-  RemoveDc(voice, kSoundRate);
-  Normalise(voice, -1.0);
-  Fade(voice, kSoundRate / 200, kSoundRate / 20);
-  return voice;
+std::vector<Buffer> SpeakAll(const std::vector<std::string>& texts) {
+  std::vector<Child> children;
+  std::string failure;
+  for (const std::string& text : texts) {
+    try {
+      children.push_back(StartChild(text));
+    } catch (const std::runtime_error& e) {
+      failure = e.what();
+      break;
+    }
+  }
+  std::vector<Buffer> voices;
+  for (size_t i = 0; i < children.size(); ++i) {
+    std::vector<short> raw;
+    int rate = 0;
+    if (!CollectChild(children[i], raw, rate)) {
+      if (failure.empty()) failure = "speech synthesis failed: " + texts[i];
+      continue;
+    }
+    if (failure.empty()) voices.push_back(Finish(raw, rate));
+  }
+  if (!failure.empty()) throw std::runtime_error(failure);
+  return voices;
 }
+
+Buffer Speak(const std::string& text) { return SpeakAll({text}).front(); }
 
 }  // namespace kvdata::audio

@@ -18,5 +18,7 @@ const std::vector<SpeechItem>& SpeechItems();
 // echo. Samples at kSoundRate, peaks at about -1 dBFS. Throws std::runtime_error when the
 // synthesizer cannot be started.
 Buffer Speak(const std::string& text);
+// The same for several texts at once, spoken side by side; results in the texts' order.
+std::vector<Buffer> SpeakAll(const std::vector<std::string>& texts);
 
 }  // namespace kvdata::audio

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -299,6 +300,59 @@ TEST_F(ArchiveTest, ExtractsEveryMemberExactly) {
   zlib.CheckCRC = true;
   zlib.ExtractArchive(tmp / "again");
   EXPECT_EQ(ReadBytes(tmp / "again/Big.DAT"), big);
+}
+
+long MaxRssKb() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// A 48 MiB member goes to disk without the reader's memory growing with it.
+// The archive is built by hand from a zlib stream made piece by piece, so
+// the test itself never holds the member either.
+TEST_F(ArchiveTest, LargeMemberPassesThroughFixedBuffers) {
+  constexpr size_t kSize = 48u << 20;
+  const Bytes zeros(1 << 20, 0);
+  Bytes archive;
+  z_stream zs{};
+  ASSERT_EQ(deflateInit(&zs, 9), Z_OK);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  uint8_t out[16384];
+  for (size_t fed = 0; fed <= kSize; fed += zeros.size()) {
+    const bool last = fed == kSize;
+    zs.next_in = const_cast<Bytef*>(zeros.data());
+    zs.avail_in = last ? 0 : static_cast<uInt>(zeros.size());
+    if (!last) crc = crc32(crc, zeros.data(), static_cast<uInt>(zeros.size()));
+    do {
+      zs.next_out = out;
+      zs.avail_out = sizeof out;
+      deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+      archive.insert(archive.end(), out, out + (sizeof out - zs.avail_out));
+    } while (zs.avail_out == 0);
+  }
+  deflateEnd(&zs);
+  TZLBFileEntry e;
+  e.SetName("zeros.bin");
+  e.Size = static_cast<int32_t>(kSize);
+  e.CRC = static_cast<uint32_t>(crc);
+  TZLBFooter f;
+  f.EntryCount = 1;
+  f.RegistryOffset = static_cast<int32_t>(archive.size());
+  archive.resize(archive.size() + 532 + 36);
+  e.ToBytes(archive.data() + f.RegistryOffset);
+  SetFooter(archive, f);
+  RefreshFooterCrc(archive);
+  ASSERT_TRUE(zlib.OpenArchive(Put(archive)));
+
+  for (bool listening : {false, true}) {
+    if (listening) zlib.OnProgress = [](const std::string&, int) {};
+    zlib.CheckCRC = true;
+    const long before = MaxRssKb();
+    zlib.ExtractArchive(tmp / "out");
+    EXPECT_LT(MaxRssKb() - before, 8 * 1024) << "peak grew by KiB";
+    EXPECT_EQ(fs::file_size(tmp / "out/zeros.bin"), kSize);
+  }
 }
 
 TEST_F(ArchiveTest, EmptyArchiveOpensAndExtractsNothing) {

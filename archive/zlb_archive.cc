@@ -395,8 +395,9 @@ void TZLBArchive::LoadRegistry(int fd, int64_t fileSize) {
   if (footer_.RegistryPacked == 0 ? bytes > available : bytes > available * kMaxInflateRatio)
     throw ReadFailure{};
 
+  // A packed registry grows as it inflates, so a small file claiming a huge
+  // registry fails before it costs much memory.
   std::vector<uint8_t> buffer;
-  buffer.reserve(static_cast<size_t>(bytes));
   if (footer_.RegistryPacked == 0) {
     buffer.resize(static_cast<size_t>(bytes));
     if (bytes > 0 && PreadFull(fd, buffer.data(), buffer.size(), offset) != static_cast<ssize_t>(bytes))

@@ -219,8 +219,12 @@ struct FlatUi::Impl {
     if (callback) callbacks.push_back(callback);
   }
 
+  // Position of a control in the window being drawn: relative to its
+  // parent, whose own place in that window is origin.
+  ImVec2 origin{0, 0};
   ImVec2 Pos(const TControl& c) const {
-    return freeStanding ? ImVec2(0, 0) : ImVec2(static_cast<float>(c.left), static_cast<float>(c.top));
+    return freeStanding ? ImVec2(0, 0)
+                        : ImVec2(origin.x + static_cast<float>(c.left), origin.y + static_cast<float>(c.top));
   }
 
   // Runs draw inside a window of its own when the control is not on a panel.
@@ -257,6 +261,7 @@ struct FlatUi::Impl {
     // Panels are painted and hit in the game's z-order, not in click order.
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     rects.push_back({static_cast<float>(p.left), static_cast<float>(p.top), w, h});
+    origin = ImVec2(0, 0);
     ++depth;
     if (body) body();
     --depth;
@@ -498,9 +503,12 @@ void FlatUi::Panel(TFlatPanel& panel, const std::function<void()>& body) {
   ImGui::SetCursorPos(d.Pos(panel));
   ImGui::BeginChild("##page", ImVec2(static_cast<float>(panel.width), static_cast<float>(panel.height)), true,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  const ImVec2 outer = d.origin;
+  d.origin = ImVec2(0, 0);
   ++d.depth;
   if (body) body();
   --d.depth;
+  d.origin = outer;
   ImGui::EndChild();
   ImGui::PopID();
 }
@@ -508,12 +516,12 @@ void FlatUi::Panel(TFlatPanel& panel, const std::function<void()>& body) {
 void FlatUi::TabControl(TFlatTabControl& tabs, const std::function<void()>& body) {
   Impl& d = *impl_;
   if (!d.inFrame || !tabs.visible) return;
-  d.Place(tabs, 200, 150, [&] {
+  d.Place(tabs, 200, ImGui::GetFrameHeight() + 3.0f, [&] {
     ImGui::PushID(&tabs);
     ImGui::SetCursorPos(d.Pos(tabs));
     const ImVec2 size(tabs.width > 0 ? static_cast<float>(tabs.width) : 0.0f,
-                      tabs.height > 0 ? static_cast<float>(tabs.height) : 0.0f);
-    ImGui::BeginChild("##tabs", size, true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+                      tabs.height > 0 ? static_cast<float>(tabs.height) : ImGui::GetFrameHeight() + 3.0f);
+    ImGui::BeginChild("##tabs", size, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     int& shown = d.shownTab.try_emplace(&tabs, -1).first->second;
     // The game chose another page than the one shown: select it; the strip
     // follows from the next frame on.
@@ -539,15 +547,18 @@ void FlatUi::TabControl(TFlatTabControl& tabs, const std::function<void()>& body
       shown = selectedNow;
       d.Queue(tabs.onTabChanged);
     }
-    ImGui::BeginChild("##page", ImVec2(0, 0), false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    ++d.depth;
+    ImGui::EndChild();
+    // The pages lie beside the strip in the same window, placed relative to
+    // the tab control.
+    const ImVec2 outer = d.origin;
     const bool wasFree = d.freeStanding;
+    d.origin = d.Pos(tabs);
     d.freeStanding = false;
+    ++d.depth;
     if (body) body();
-    d.freeStanding = wasFree;
     --d.depth;
-    ImGui::EndChild();
-    ImGui::EndChild();
+    d.freeStanding = wasFree;
+    d.origin = outer;
     ImGui::PopID();
   });
 }

@@ -53,8 +53,9 @@ class FlatUi {
   // A panel; panels with a higher zOrder lie in front and get the clicks.
   // Inside another panel's body it is a page at its position in the parent.
   void Panel(TFlatPanel& panel, const std::function<void()>& body);
-  // The tab strip; body draws the page of the current tab, positions
-  // relative to the area below the strip.
+  // The tab strip (the control's rectangle); body draws the page of the
+  // current tab, positioned relative to the tab control and not clipped to
+  // it, so a page usually lies below the strip inside the same panel.
   void TabControl(TFlatTabControl& tabs, const std::function<void()>& body);
   void Edit(TFlatEdit& edit);
   void Button(TFlatButton& button);

@@ -55,9 +55,9 @@ TEST(FlatUiDrawTest, PanelWithEveryControlKind) {
   images.SetPicture(img::kMenu, backdrop);
 
   auto panel = Placed<TFlatPanel>(140, 160, 267, 253);
-  auto tabs = Placed<TFlatTabControl>(0, 0, 267, 253);
+  auto tabs = Placed<TFlatTabControl>(0, 0, 267, 22);
   tabs.tabs = {"Join Game", "Start Game"};
-  auto page = Placed<TFlatPanel>(0, 0, 263, 226);
+  auto page = Placed<TFlatPanel>(0, 26, 267, 227);  // below the strip
   auto hostLabel = Placed<TFlatLabel>(10, 13, 80, 13);
   hostLabel.caption = "Specify host:";
   auto host = Placed<TFlatEdit>(95, 9, 140, 0);

@@ -185,8 +185,8 @@ TEST_F(FlatUiTest, TabsFollowClicksAndTheGamesChoice) {
   TFlatTabControl tabs;
   tabs.left = 0;
   tabs.top = 0;
-  tabs.width = 267;
-  tabs.height = 253;
+  tabs.width = 268;
+  tabs.height = 22;
   tabs.tabs = {"Player", "Gfx", "Sounds"};
   int changes = 0;
   tabs.onTabChanged = [&] { ++changes; };

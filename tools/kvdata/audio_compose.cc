@@ -95,7 +95,9 @@ void SongWriter::Put(int row, int channel, int midi, Voice voice, int volume) {
   xm::Cell& c = Current().At(row, channel);
   c.note = static_cast<uint8_t>(XmNote(midi));
   c.instrument = Ins(voice);
-  c.volume = Vol(volume);
+  // A note's volume replaces its sample's default level, so that level is applied here:
+  // it balances the instruments against each other.
+  c.volume = Vol(volume * module_.instruments[c.instrument - 1u].sample.volume / 64);
 }
 
 void SongWriter::Release(int row, int channel) {
@@ -157,8 +159,8 @@ void SongWriter::SnareRoll(int from, int to) {
   }
 }
 
-void SongWriter::Bass(Voice voice, const std::string& bar, int low) {
-  if (bar.size() != kRowsPerBar) throw std::invalid_argument("bass bar needs 16 steps");
+void SongWriter::Line(int channel, Voice voice, const std::string& bar, int low, int volume) {
+  if (bar.size() != kRowsPerBar) throw std::invalid_argument("a line needs 16 steps a bar");
   for (const ChordSpan& c : chords_) {
     int root = NoteFrom(low, c.root);
     int third = root + c.tones[1];
@@ -167,12 +169,17 @@ void SongWriter::Bass(Voice voice, const std::string& bar, int low) {
       char s = bar[static_cast<size_t>(row % kRowsPerBar)];
       int note = s == 'R' ? root : s == 'O' ? root + 12 : s == 'F' ? root + 7 : s == 'f' ? root - 5
                : s == 'T' ? third : s == 'S' ? seventh : -1;
-      int volume = row % 4 == 0 ? 56 : 46;
-      if (note >= 0) Put(row, kBass, note, voice, volume);
-      else if (s == '-') Release(row, kBass);
+      // Downbeats a little stronger than the steps between them.
+      int v = row % 4 == 0 ? volume : volume * 5 / 6;
+      if (note >= 0) Put(row, channel, note, voice, v);
+      else if (s == '-') Release(row, channel);
     }
   }
 }
+
+void SongWriter::Bass(Voice voice, const std::string& bar, int low) { Line(kBass, voice, bar, low, 56); }
+
+void SongWriter::Riff(Voice voice, const std::string& bar, int low, int volume) { Line(kArp, voice, bar, low, volume); }
 
 void SongWriter::Pad(Voice voice, int low, int volume) {
   const Channel channels[3] = {kPad1, kPad2, kPad3};
@@ -246,7 +253,7 @@ void SongWriter::Melody(Voice voice, const std::string& notes, bool echo, bool h
       if (harmony) Release(r, kHarmony);
       return;
     }
-    Put(r, kLead, midi, voice, 50);
+    Put(r, kLead, midi, voice, 56);
     if (echo) Put(r + kEchoDelay, kEcho, midi, voice, 20);
     if (harmony) Put(r, kHarmony, HarmonyBelow(midi), voice, 32);
   };

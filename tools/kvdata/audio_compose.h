@@ -42,6 +42,8 @@ class SongWriter {
   // 'f' fifth below, 'T' third, 'S' seventh, '-' release, '.' nothing.
   // The root is the lowest note from `low` up with the chord's root name.
   void Bass(Voice voice, const std::string& bar, int low);
+  // A second line with the same letters on the arpeggio channel, for chugging chords.
+  void Riff(Voice voice, const std::string& bar, int low, int volume);
   // Held chords on three channels, moving to the nearest notes at each change.
   void Pad(Voice voice, int low, int volume);
   // steps: one character per row, repeated: a digit picks a chord note counted upwards
@@ -65,6 +67,7 @@ class SongWriter {
   xm::Pattern& Current();
   void Put(int row, int channel, int midi, Voice voice, int volume);
   void Release(int row, int channel);
+  void Line(int channel, Voice voice, const std::string& bar, int low, int volume);
   int HarmonyBelow(int midi) const;
 
   xm::Module module_;

@@ -152,7 +152,7 @@ xm::Instrument Snare() {
     float rattle = (bp.Process(n) * 1.3f + hp.Process(n) * 0.5f) * Exp(t, 0.09);
     return SoftClip(1.3f * (tone + rattle));
   });
-  ins.sample.volume = 56;
+  ins.sample.volume = 60;
   return ins;
 }
 
@@ -165,7 +165,7 @@ xm::Instrument Hat(bool open) {
   ins.sample = OneShot(kDrumRate, open ? 0.5 : 0.09, kMiddleC, [&](double t) {
     return (metal.Next(t) * 0.8f + hp.Process(noise.Next()) * 0.6f) * Exp(t, tau);
   });
-  ins.sample.volume = open ? 34 : 30;
+  ins.sample.volume = 52;
   return ins;
 }
 
@@ -180,7 +180,7 @@ xm::Instrument Crash() {
     return (hp.Process(n) * 0.7f + bp.Process(n) * 0.8f + metal.Next(t) * 0.5f) * Exp(t, 0.45) *
            (t < 0.004 ? static_cast<float>(t / 0.004) : 1.0f);
   });
-  ins.sample.volume = 34;
+  ins.sample.volume = 44;
   return ins;
 }
 
@@ -242,7 +242,7 @@ xm::Instrument LeadSaw() {
   xm::Instrument ins{"lead saw", {}, Adsr(2, 14, 50), 900, 40, 3, 14};
   ins.sample = Detuned(saw, saw, 0.8, 84, 128, static_cast<size_t>(kToneRate * 0.15), 1.1,
                        [](double t) { return 2600 + 4000 * std::exp(-t / 0.05); });
-  ins.sample.volume = 44;
+  ins.sample.volume = 64;
   return ins;
 }
 
@@ -251,7 +251,7 @@ xm::Instrument LeadSquare() {
   xm::Instrument ins{"lead square", {}, Adsr(1, 12, 48), 1000, 30, 4, 16};
   ins.sample = Detuned(pulse, square, 0.5, 84, 128, static_cast<size_t>(kToneRate * 0.1), 0.9,
                        [](double t) { return 3000 + 3000 * std::exp(-t / 0.04); });
-  ins.sample.volume = 40;
+  ins.sample.volume = 64;
   return ins;
 }
 
@@ -265,7 +265,7 @@ xm::Instrument Bell() {
     double body = std::sin(2 * kPi * f0 * t) * 0.6 * std::exp(-t / 1.2);
     return static_cast<float>((carrier * std::exp(-t / 0.8) + body) * std::min(1.0, t / 0.003));
   });
-  ins.sample.volume = 48;
+  ins.sample.volume = 64;
   return ins;
 }
 
@@ -273,7 +273,7 @@ xm::Instrument Pad() {
   static const Table saw(Wave::kSaw, 40);
   xm::Instrument ins{"pad", {}, Adsr(30, 70, 52), 180};
   ins.sample = Detuned(saw, saw, 0.9, 84, 128, 0, 0.7, [](double) { return 1400.0; });
-  ins.sample.volume = 26;
+  ins.sample.volume = 48;
   return ins;
 }
 
@@ -288,7 +288,7 @@ xm::Instrument Pluck() {
     double ph = t * f0;
     return lp.Process(static_cast<float>(0.7 * saw.At(ph) + 0.4 * square.At(ph * 1.003))) * Exp(t, 0.2);
   });
-  ins.sample.volume = 34;
+  ins.sample.volume = 52;
   return ins;
 }
 
@@ -306,7 +306,7 @@ xm::Instrument Power() {
         return saw.At(root) + 0.7 * saw.At(root * 1.5) + 0.6 * saw.At(detuned) + 0.4 * saw.At(root * 0.5);
       },
       [](double t) { return 2200 + 2000 * std::exp(-t / 0.02); }, 3.5f);
-  ins.sample.volume = 36;
+  ins.sample.volume = 52;
   return ins;
 }
 

@@ -148,7 +148,7 @@ xm::Module Inferno() {
   const Groove half = {"X.........X.....", "........X.......", "x.x.x.x.x.x.x.x.",
                        "X.........X.....", "........X...XXXX", "x.x.x.x.x.x.O..."};
   const std::string bass = "R.RR.RR.R.RR.RO.";
-  const std::string chug = "0.00.00.0.00.0..";
+  const std::string chug = "R.RR.RR.R.RR.R..";
   const std::string a1_tune = "A5:3 C6:3 E6:2 D6:4 C6:4 | A5:3 C6:3 F6:2 E6:4 C6:4 | "
                               "B5:3 D6:3 G6:2 F6:4 D6:4 | E6:4 G#5:4 B5:4 E6:4";
   const std::string a2_tune = "A5:3 C6:3 E6:2 D6:4 C6:4 | A5:3 C6:3 F6:2 A6:4 G6:2 F6:2 | "
@@ -161,7 +161,7 @@ xm::Module Inferno() {
     int p = s.Begin(chords);
     s.Drums(groove, true, crash);
     s.Bass(Voice::kBassPluck, bass, 33);
-    s.Arp(Voice::kPower, chug, 40, 40);
+    s.Riff(Voice::kPower, chug, 40, 40);
     if (!tune.empty()) s.Melody(Voice::kLeadSquare, tune, true, harmony);
     return p;
   };

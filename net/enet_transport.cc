@@ -379,6 +379,10 @@ int InterceptHook(ENetHost* host, ENetEvent*) {
 
 // ---- caller-thread operations --------------------------------------------
 
+// Where to search or join. A join goes to the host where the search found
+// that session; otherwise (a search, or a session not found by this object)
+// the layer's current TCP/IP setting names the host: HostName as "host" or
+// "host:port" (empty: this machine), else Port, else the default port.
 bool EnetTransport::ResolveTarget(const Guid& instance, ENetAddress* out) {
   if (!instance.IsNull()) {
     auto it = found_at_.find(instance.Bytes());

@@ -303,6 +303,21 @@ TEST_F(EnetSessionTest, FullSessionAndMissingHostCannotBeOpened) {
   EXPECT_EQ(error, std::string("Session ") + kSession + " cannot be opened");
   // Nobody at that port: the search just finds nothing.
   EXPECT_TRUE(c.Search(base_ + 4).empty());
+
+  // Found, but gone before the join: refused the same way, within seconds.
+  Machine d("Dave", base_ + 3);
+  EXPECT_EQ(d.Search(base_), (std::vector<std::string>{kSession}));
+  a.Stop();
+  b.Stop();
+  error.clear();
+  d.Do([&](TDXPlay& p) {
+    try {
+      p.Open(false, kSession, "Dave");
+    } catch (const EDXPlayError& e) {
+      error = e.what();
+    }
+  });
+  EXPECT_EQ(error, std::string("Session ") + kSession + " cannot be opened");
 }
 
 // Raw junk at a host: datagrams and packets of every message type with

@@ -109,10 +109,16 @@ class TZLBArchive {
   // Throws "Index out of bounds" outside 0..count-1.
   void GetFileEntry(int32_t Index, TZLBFileEntry& Entry) const;
   // Writes every member, in registry order, into DestPath (created with its
-  // parents when missing). Backslashes count as folder separators and runs of
-  // separators as one. A member whose name or path would put it anywhere but
-  // inside DestPath is refused as corrupt, and symbolic links are never
-  // followed below DestPath.
+  // parents when missing); with ExtractWithPath each member goes into its
+  // Path below DestPath. Backslashes count as folder separators and runs of
+  // separators as one. An existing target is overwritten unless
+  // OnReplaceFile says no. OnFileExtracted gets DestPath exactly as passed
+  // followed directly by the member's name.
+  // A member whose name or path would put it anywhere but inside DestPath is
+  // refused as corrupt; symbolic links are never followed below DestPath and
+  // a hard-linked target is replaced by a fresh file. A target that cannot be
+  // created throws EFCreateError. On failure the members written so far stay
+  // on disk and the archive stays open.
   void ExtractArchive(const std::string& DestPath);
   // Reads every member as extraction would and compares its CRC-32, writing
   // nothing. Throws "File (%d) is corrupt" for the first bad member.

@@ -222,11 +222,22 @@ std::string Script(const LevelPlan& p, const std::map<std::string, std::pair<int
 
 Color Concrete(float x, float y) {
   float n = Fbm(x * 0.02f, y * 0.02f, 301, 4), d = ValueNoise(x * 0.6f, y * 0.6f, 302);
-  Color c = Scale(Rgb(120, 122, 124), 0.8f + 0.3f * n + 0.08f * d);
-  // Slabs with joints every 128 pixels, oil stains here and there.
-  if (std::fmod(x, 128.0f) < 2 || std::fmod(y, 128.0f) < 2) c = Scale(c, 0.7f);
-  float stain = Fbm(x * 0.01f + 9, y * 0.01f, 303, 3);
-  if (stain > 0.66f) c = Mix(c, Rgb(50, 50, 54), Clamp01((stain - 0.66f) * 5));
+  // Slabs of slightly different shade, with joints every 128 pixels.
+  int sx = static_cast<int>(x) / 128, sy = static_cast<int>(y) / 128;
+  float slab = ValueNoise(sx * 7.3f, sy * 3.1f, 304);
+  Color c = Scale(Rgb(112, 116, 120), 0.82f + 0.16f * slab + 0.12f * n + 0.07f * d);
+  float jx = std::fmod(x, 128.0f), jy = std::fmod(y, 128.0f);
+  if (jx < 2 || jy < 2) c = Scale(c, 0.68f);
+  if ((jx >= 2 && jx < 3) || (jy >= 2 && jy < 3)) c = Scale(c, 1.12f);
+  // Painted arena markings: a centre circle and a line across.
+  float r = std::hypot(x - 512, y - 384);
+  if (std::fabs(r - 150) < 4 || (std::fabs(x - 512) < 3 && r > 150 && y > 40 && y < 730)) {
+    float wear = Fbm(x * 0.1f, y * 0.1f, 305, 2);
+    if (wear > 0.35f) c = Mix(c, Rgb(214, 180, 50), 0.8f);
+  }
+  // Scorch marks from earlier battles.
+  float stain = Fbm(x * 0.012f + 9, y * 0.012f, 303, 3);
+  if (stain > 0.7f) c = Mix(c, Rgb(44, 42, 40), Clamp01((stain - 0.7f) * 4));
   return c;
 }
 

@@ -131,7 +131,7 @@ Flat ContactSheet(const std::vector<Tile>& tiles) {
         if (t.keyed && c == t.key) {
           // Transparent pixels as a dark checkerboard.
           bool odd = ((px / 4) + (py / 4)) % 2;
-          c = odd ? Rgb8{30, 32, 36} : Rgb8{22, 24, 28};
+          c = odd ? Rgb8{104, 110, 118} : Rgb8{88, 94, 102};
         }
         if (t.patternW > 0 && ((sx % t.patternW == 0 && sx > 0) || (sy % t.patternH == 0 && sy > 0)))
           c = Rgb8{200, 60, 200};  // pattern grid
@@ -193,6 +193,15 @@ int Run(const Options& opt) {
       w.Add("INFO.TXT", std::vector<uint8_t>(info.begin(), info.end()));
       w.WriteFile((outDir / "Tanks" / (d.name + ".TK")).string());
     }
+
+    // Every tank type large, whole and lit, for people to judge.
+    if (!opt.contactSheet.empty())
+      for (const TankDesign& d : designs) {
+        Canvas big(256, 256, Rgb(96, 104, 84));
+        big.Draw(RenderWholeTank(d, 24, 8, 256), 0, 0);
+        tiles.push_back({"TYPE " + (d.name.empty() ? std::string("DEFAULT") : d.name), Flatten(big, {0, 0, 0}, false),
+                         0, 0, {0, 0, 0}, false});
+      }
 
     // Levels.
     for (const LevelData& l : MakeLevels()) {

@@ -44,12 +44,23 @@ Canvas Intro() {
   });
   // Three tanks, drawn large, coming up the field.
   const auto& d = TankDesigns();
-  c.Draw(RenderWholeTank(d[1], 150, 140, 224), 208, 190);
   c.Draw(RenderWholeTank(d[3], 140, 120, 176), 30, 250);
   c.Draw(RenderWholeTank(d[2], 160, 170, 160), 470, 280);
-  // Muzzle flash of the middle tank.
-  c.FillCircle(396, 232, 16, Rgb(255, 170, 40, 0.8f));
-  c.FillCircle(398, 230, 9, Rgb(255, 250, 210));
+  // The middle tank fires: a flash at the end of its barrel (25 pixels from
+  // the pivot in the game's 64-pixel cell, here drawn 3.5 times as large).
+  const float turret = 140, a = 2 * kPi * turret / 256, reach = 27 * 224 / 64.0f;
+  const float fx = 208 + 112 - std::sin(a) * reach, fy = 190 + 112 + std::cos(a) * reach;
+  Canvas flash(80, 80);
+  flash.Shade([&](int x, int y, Color) {
+    float dx = x + 0.5f - 40, dy = y + 0.5f - 40;
+    float r = std::hypot(dx, dy), ang = std::atan2(dy, dx);
+    float spikes = 0.75f + 0.25f * std::cos(ang * 7 + 1.0f);
+    float t = r / (34 * spikes);
+    if (t > 1) return Color{};
+    return WithAlpha(Mix(Rgb(255, 252, 220), Rgb(255, 130, 30), Smooth(0.1f, 0.9f, t)), 1 - Smooth(0.6f, 1.0f, t));
+  });
+  c.Draw(flash, static_cast<int>(fx - 40), static_cast<int>(fy - 40));
+  c.Draw(RenderWholeTank(d[1], 150, turret, 224), 208, 190);
   // Title band.
   c.FillSdf(0, 0, W, 110, [](float, float y) { return y - 104; },
             [](float, float y) { return Rgb(6, 8, 10, 0.85f - y / 104 * 0.25f); });

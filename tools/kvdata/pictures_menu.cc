@@ -90,11 +90,15 @@ Canvas MenuBackground() {
     for (int x = 0; x < W; ++x) {
       float fx = x + 0.5f, fy = y + 0.5f;
       float h = 0;
+      bool recessed = false;
+      for (const Rect* r : {&kInfoBand, &kIconColumn, &kPanelArea, &kStartSlot, &kExitSlot, &kPreviewStrip})
+        if (r->Depth(fx, fy) > -3) recessed = true;
+      if (std::hypot(fx - kRadarX, fy - kRadarY) < kRadarR + 8) recessed = true;
       float sd = seamDist(fx, fy);
-      if (sd < 2.5f) h -= 2.0f * (1 - sd / 2.5f);
+      if (sd < 2.5f && !recessed) h -= 2.0f * (1 - sd / 2.5f);
       for (auto [rx, ry] : rivets) {
         float r = std::hypot(fx - rx, fy - ry);
-        if (r < 3.2f) h += 2.2f * std::sqrt(1 - (r / 3.2f) * (r / 3.2f));
+        if (r < 3.2f && !recessed) h += 2.2f * std::sqrt(1 - (r / 3.2f) * (r / 3.2f));
       }
       // Brushed grain.
       h += (ValueNoise(fx * 0.9f, fy * 0.04f, 3) - 0.5f) * 0.25f;

@@ -39,10 +39,10 @@ class Probe : public TSprite {
 };
 
 struct EngineFixture : ::testing::Test {
+  Log log;  // outlives the engine, whose sprites write to it when freed
   World world;
   RecordingDrawTarget surface{640, 480};
   TDXSpriteEngine engine{world};
-  Log log;
   EngineFixture() { world.target = &surface; }
   Probe* Make(int id, double x, double y, int w = 10, int h = 10, int z = 0) {
     Probe* p = engine.Create<Probe>(&log, id);

@@ -1,4 +1,4 @@
-// Our songs: a slow menu theme and three battle tracks, and the playlist naming them.
+// Our songs: a slow menu theme and four battle tracks, and the playlist naming them.
 #include "tools/kvdata/audio.h"
 #include "tools/kvdata/audio_compose.h"
 #include "tools/kvdata/audio_music.h"
@@ -10,7 +10,7 @@ namespace audio {
 namespace {
 
 // Pitch classes of the keys.
-constexpr int kC = 0, kD = 2, kE = 4, kA = 9;
+constexpr int kC = 0, kD = 2, kE = 4, kA = 9, kB = 11;
 
 // Menu theme: D minor, 84 BPM. A bell melody over a slow pad and sub bass; a soft
 // heartbeat groove joins in the second half.
@@ -234,6 +234,44 @@ xm::Module SteelRain() {
   return s.Finish({intro, a1, a2, b1, b2, bridge, a1h, a2h, b1h, b2h}, 1);
 }
 
+// Battle track: B minor, 112 BPM. A heavy half-time stomp with power chords and a
+// soaring saw lead.
+xm::Module IronTide() {
+  SongWriter s("Iron Tide", 112, kB,
+               {Voice::kKick, Voice::kSnare, Voice::kHatClosed, Voice::kHatOpen, Voice::kCrash, Voice::kBassPluck,
+                Voice::kLeadSaw, Voice::kPad, Voice::kPower});
+  const Groove stomp = {"X.....X...X.....", "........X.......", "x.x.x.x.x.x.x.xO",
+                        "X.....X...X.....", "........X...XXXX", "x.x.x.x.x.x....."};
+  const std::string bass = "R.......R.R.O...";
+  const std::string riff = "R.....R...R.R...";
+  const std::string a1_tune = "F#5:6 B5:2 D6:4 C#6:2 B5:2 | D6:6 B5:2 G5:8 | A5:6 D6:2 F#6:4 E6:2 D6:2 | E6:8 C#6:4 A5:4";
+  const std::string a2_tune = "F#5:6 B5:2 D6:4 C#6:2 B5:2 | D6:6 E6:2 G6:8 | G6:4 F#6:2 E6:2 B5:4 E6:4 | F#6:6 E6:2 C#6:4 A#5:4";
+  const std::string b1_tune = "B5:8 D6:8 | C#6:8 E6:8 | F#6:6 E6:2 D6:4 C#6:4 | B5:12 r:4";
+  const std::string b2_tune = "G6:6 F#6:2 E6:4 B5:4 | D6:6 E6:2 B5:8 | C#6:4 E6:4 A6:8 | A#5:4 C#6:4 F#6:8";
+
+  auto section = [&](const std::vector<std::string>& chords, const std::string& tune, bool pad, bool crash,
+                     bool harmony) {
+    int p = s.Begin(chords);
+    s.Drums(stomp, true, crash);
+    s.Bass(Voice::kBassPluck, bass, 35);
+    s.Riff(Voice::kPower, riff, 42, 40);
+    if (pad) s.Pad(Voice::kPad, 54, 34);
+    if (!tune.empty()) s.Melody(Voice::kLeadSaw, tune, true, harmony);
+    return p;
+  };
+  const int intro = section({"Bm", "G", "D", "A"}, "", true, true, false);
+  const int a1 = section({"Bm", "G", "D", "A"}, a1_tune, false, true, false);
+  const int a2 = section({"Bm", "G", "Em", "F#"}, a2_tune, false, false, false);
+  const int b1 = section({"G", "A", "Bm", "Bm"}, b1_tune, true, true, false);
+  const int b2 = section({"Em", "G", "A", "F#"}, b2_tune, true, false, false);
+  const int a1h = section({"Bm", "G", "D", "A"}, a1_tune, true, true, true);
+  const int a2h = section({"Bm", "G", "Em", "F#"}, a2_tune, true, false, true);
+  const int b1h = section({"G", "A", "Bm", "Bm"}, b1_tune, true, true, true);
+  const int b2h = section({"Em", "G", "A", "F#"}, b2_tune, true, false, true);
+
+  return s.Finish({intro, a1, a2, b1, b2, a1h, a2h, b1h, b2h}, 1);
+}
+
 }  // namespace
 
 const std::vector<Song>& Songs() {
@@ -242,6 +280,7 @@ const std::vector<Song>& Songs() {
       {"assault.xm", "Assault", Assault},
       {"inferno.xm", "Inferno", Inferno},
       {"steelrain.xm", "Steel Rain", SteelRain},
+      {"irontide.xm", "Iron Tide", IronTide},
   };
   return songs;
 }

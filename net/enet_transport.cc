@@ -55,6 +55,9 @@ constexpr auto kRejoinGrace = milliseconds(6000);
 constexpr auto kHeldRejoinTimeout = milliseconds(6000);
 constexpr auto kCloseLinger = milliseconds(300);
 constexpr int kCallTimeoutMs = 10000;
+// Arrivals waiting for the main thread. A main thread that stops draining
+// (or a flood) must not exhaust memory: beyond this, arrivals are dropped.
+constexpr size_t kMaxInboxBytes = 64u * 1024 * 1024;
 // Buffered guaranteed messages for a player that is reconnecting.
 constexpr size_t kMaxBufferedPackets = 4096;
 
@@ -348,6 +351,7 @@ class EnetTransport : public Transport {
 
   std::mutex in_mutex_;
   std::deque<Inbound> inbox_;
+  size_t inbox_bytes_ = 0;
   std::shared_ptr<WaitableEvent> arrival_;
   std::atomic<uint32_t> local_id_atomic_{0};
   std::atomic<bool> hosting_{false};
@@ -690,6 +694,7 @@ HResult EnetTransport::Receive(uint32_t* from, uint32_t* to, uint32_t, void* buf
   *size = need;
   *from = m.from;
   *to = m.to;
+  inbox_bytes_ -= m.data.size();
   inbox_.pop_front();
   return DP_OK;
 }
@@ -713,6 +718,7 @@ HResult EnetTransport::Close() {
   StopService();
   std::lock_guard<std::mutex> lock(in_mutex_);
   inbox_.clear();
+  inbox_bytes_ = 0;
   arrival_.reset();
   return DP_OK;
 }
@@ -759,6 +765,8 @@ void EnetTransport::Deliver(uint32_t from, uint32_t to, std::vector<uint8_t> dat
   {
     std::lock_guard<std::mutex> lock(in_mutex_);
     if (local_id_ == 0) return;  // no local player to deliver to
+    if (inbox_bytes_ + data.size() > kMaxInboxBytes) return;
+    inbox_bytes_ += data.size();
     inbox_.push_back({from, to, std::move(data)});
     arrival = arrival_;
   }

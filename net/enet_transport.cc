@@ -632,14 +632,15 @@ HResult EnetTransport::CreatePlayer(uint32_t* id, const std::string& short_name,
 
 HResult EnetTransport::EnumPlayers(const std::function<bool(uint32_t, const std::string*)>& cb,
                                    uint32_t) {
-  std::vector<std::pair<uint32_t, std::string>> list;
-  HResult r = Call([this, &list](Promise p) {
+  // Shared: the service thread may still fill it after a timed-out call.
+  auto list = std::make_shared<std::vector<std::pair<uint32_t, std::string>>>();
+  HResult r = Call([this, list](Promise p) {
     for (auto& m : members_)
-      if (m.id != local_id_) list.emplace_back(m.id, m.name);
+      if (m.id != local_id_) list->emplace_back(m.id, m.name);
     p->set_value(DP_OK);
   });
   if (r != DP_OK) return r;
-  for (auto& [pid, name] : list)
+  for (auto& [pid, name] : *list)
     if (!cb(pid, name.empty() ? nullptr : &name)) break;
   return DP_OK;
 }

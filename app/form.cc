@@ -274,32 +274,58 @@ void TForm1::SetCursorVisible(bool visible) {
 
 // --- Window events ----------------------------------------------------------------
 
+// An error escaping a handler or a frame is shown in a message box and the
+// game goes on, as an application's default error handler does.
+template <typename Fn>
+void TForm1::Guarded(Fn&& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    const bool clockWas = Clock_.ClockEnabled;
+    Clock_.ClockEnabled = false;
+    ShowMessage(e.what());
+    Clock_.ClockEnabled = clockWas;
+  }
+}
+
 void TForm1::OnMouseMove(int x, int y) {
-  UiContext ctx = Ctx();
-  DXDrawMouseMove(ctx, x, y);
+  Guarded([&] {
+    UiContext ctx = Ctx();
+    DXDrawMouseMove(ctx, x, y);
+  });
 }
 
 void TForm1::OnMouseDown(uint8_t button, int x, int y) {
-  UiContext ctx = Ctx();
-  kv::DXDrawMouseDown(ctx, button, x, y);
+  Guarded([&] {
+    UiContext ctx = Ctx();
+    kv::DXDrawMouseDown(ctx, button, x, y);
+  });
 }
 
 void TForm1::OnMouseUp(uint8_t button, int x, int y) {
-  UiContext ctx = Ctx();
-  DXDrawMouseUp(ctx, button, x, y);
+  Guarded([&] {
+    UiContext ctx = Ctx();
+    DXDrawMouseUp(ctx, button, x, y);
+  });
 }
 
 void TForm1::OnDblClick() {
-  UiContext ctx = Ctx();
-  DXDrawDblClick(ctx);
+  Guarded([&] {
+    UiContext ctx = Ctx();
+    DXDrawDblClick(ctx);
+  });
 }
 
 void TForm1::OnKeyDown(int virtualKey) {
-  UiContext ctx = Ctx();
-  FormKeyDown(ctx, virtualKey);
+  Guarded([&] {
+    UiContext ctx = Ctx();
+    FormKeyDown(ctx, virtualKey);
+  });
 }
 
-void TForm1::OnKeyPress(char cp1252) { FormKeyPress(cp1252); }
+void TForm1::OnKeyPress(char cp1252) {
+  Guarded([&] { FormKeyPress(cp1252); });
+}
 
 void TForm1::OnActivate() {
   FormActivate();
@@ -307,15 +333,17 @@ void TForm1::OnActivate() {
 }
 
 void TForm1::OnCloseQuery() {
-  if (!closing_) closing_ = FormCloseQuery();
-  if (closing_) {
-    closeRequested_ = true;
-    Quit();
+  if (!closing_) {
+    // The window closes even when the exit sequence fails half-way.
+    Guarded([&] { FormCloseQuery(); });
+    closing_ = true;
   }
+  closeRequested_ = true;
+  Quit();
 }
 
 int TForm1::OnIdle() {
-  IdleTick();
+  Guarded([&] { IdleTick(); });
   return MsUntilNextFrame();
 }
 

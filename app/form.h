@@ -178,6 +178,8 @@ class TForm1 final : public GameHost, public UiHost, public FormEvents {
   void ShowMessage(const std::string& text);
   void ReportFirstFrame();
   void Quit();
+  template <typename Fn>
+  void Guarded(Fn&& fn);
 
   FormOptions options_;
   std::unique_ptr<Clock> ownClock_;

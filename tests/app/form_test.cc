@@ -348,3 +348,34 @@ TEST(Form, DisplayModesFollowTheResolutionChoice) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(Form, CloseRequestsRunTheExitSequenceOnceAndEndTheLoop) {
+  kvtest::FormRig rig;
+  TForm1& form = rig.Make({"DEBUG"});
+  int quits = 0;
+  form.SetQuitHook([&] { ++quits; });
+  form.OnActivate();
+  EXPECT_EQ(quits, 0);
+  form.CloseForm();  // the menu's exit
+  form.OnCloseQuery();  // and then the window's close request
+  EXPECT_EQ(quits, 2);
+  EXPECT_TRUE(form.CloseRequested());
+  const auto lines = rig.LogLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Deleting tempoary MOD-files"), 1);
+
+  // Start-up that fails ends the loop at once.
+  kvtest::FormRig broken;
+  kvtest::WriteText(broken.game + "Music.DAT", "broken");
+  TForm1& other = broken.Make({});
+  int otherQuits = 0;
+  other.SetQuitHook([&] { ++otherQuits; });
+  other.OnActivate();
+  EXPECT_EQ(otherQuits, 1);
+  EXPECT_EQ(broken.messages, std::vector<std::string>{"Some needed files are missing"});
+}
+
+}  // namespace
+}  // namespace kv

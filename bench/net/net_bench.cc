@@ -164,7 +164,7 @@ std::vector<RateResult> ReceiveRates(uint16_t port) {
   pair.b.Do([&](TDXPlay& p) { b_id = p.LocalSessionPlayer()->ID; });
   std::vector<RateResult> results;
   uint32_t seq = 0;
-  for (int rate : {1000, 5000, 20000, 50000, 100000}) {
+  for (int rate : {1000, 5000, 20000, 50000, 100000, 200000, 400000}) {
     const int start_count = received;
     const uint32_t first = seq;
     const auto start = Clock::now();
@@ -218,11 +218,12 @@ int main() {
   int best = 0;
   bool lost = false;
   for (const RateResult& r : rates) {
-    std::printf("receive rate %6d/s: sent %6d, received in time %6d, received in all %6d, %s\n",
+    std::printf("offered %6d/s: sent %6d in 1 s, received in time %6d, in all %6d, %s\n",
                 r.offered, r.sent, r.received_in_time, r.received_total,
                 r.in_order ? "complete and in order" : "LOSS OR DISORDER");
     if (!r.in_order || r.received_total < r.sent) lost = lost || !r.in_order;
-    if (r.received_in_time >= r.sent && r.in_order) best = r.offered;
+    // The rate actually sent in that second counts, not the one asked for.
+    if (r.received_in_time >= r.sent && r.in_order) best = std::max(best, r.sent);
   }
   std::printf("highest receive rate kept up with: %d messages/s; guaranteed messages lost: %s\n",
               best, lost ? "YES" : "none");

@@ -228,7 +228,21 @@ void SongWriter::Arp(Voice voice, const std::string& steps, int low, int volume)
   }
 }
 
-int SongWriter::HarmonyBelow(int midi) const {
+int SongWriter::HarmonyBelow(int midi, int row) const {
+  // A melody note that belongs to the chord gets another chord note below it: a third
+  // if there is one, else a sixth, else a fourth.
+  for (const ChordSpan& c : chords_) {
+    if (row < c.row || row >= c.row + c.rows) continue;
+    bool in_chord = false;
+    for (int t : c.tones) in_chord |= (c.root + t) % 12 == ((midi % 12) + 12) % 12;
+    if (!in_chord) break;
+    for (int interval : {3, 4, 8, 9, 5}) {
+      for (int t : c.tones) {
+        if ((c.root + t) % 12 == ((midi - interval) % 12 + 12) % 12) return midi - interval;
+      }
+    }
+  }
+  // Passing notes: a third below in the key.
   static const int scale[] = {0, 2, 3, 5, 7, 8, 10};  // natural minor
   int degree = ((midi - tonic_) % 12 + 12) % 12;
   for (int k = 0; k < 7; ++k) {
@@ -255,7 +269,7 @@ void SongWriter::Melody(Voice voice, const std::string& notes, bool echo, bool h
     }
     Put(r, kLead, midi, voice, 56);
     if (echo) Put(r + kEchoDelay, kEcho, midi, voice, 20);
-    if (harmony) Put(r, kHarmony, HarmonyBelow(midi), voice, 32);
+    if (harmony) Put(r, kHarmony, HarmonyBelow(midi, r), voice, 32);
   };
   while (in >> token) {
     if (token == "|") continue;

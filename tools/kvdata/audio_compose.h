@@ -51,7 +51,8 @@ class SongWriter {
   void Arp(Voice voice, const std::string& steps, int low, int volume);
   // notes: "E5:4 G5:2 r:2 ..." name and octave (or r for rest) and length in rows; '|'
   // may separate bars. The lengths must fill the pattern. `echo` adds a quieter copy
-  // three rows later, `harmony` a third below in the key.
+  // three rows later, `harmony` a second voice below (chord notes under chord notes, a
+  // third in the key under passing notes).
   void Melody(Voice voice, const std::string& notes, bool echo, bool harmony);
 
   xm::Module Finish(const std::vector<int>& order, int restart);
@@ -68,7 +69,7 @@ class SongWriter {
   void Put(int row, int channel, int midi, Voice voice, int volume);
   void Release(int row, int channel);
   void Line(int channel, Voice voice, const std::string& bar, int low, int volume);
-  int HarmonyBelow(int midi) const;
+  int HarmonyBelow(int midi, int row) const;
 
   xm::Module module_;
   std::vector<Voice> voices_;

@@ -3,6 +3,8 @@
 #include "tools/kvdata/audio_compose.h"
 #include "tools/kvdata/audio_music.h"
 
+#include <stdexcept>
+
 namespace kvdata {
 
 namespace audio {
@@ -292,7 +294,10 @@ std::vector<DataFile> MakeMusic() {
   std::string playlist;
   for (const audio::Song& song : audio::Songs()) {
     playlist += song.file + "," + song.title + "\r\n";
-    files.push_back({song.file, audio::xm::Write(song.compose())});
+    audio::xm::Module module = song.compose();
+    // A song restarts after its last pattern; under a minute the repeats get tiresome.
+    if (audio::xm::PlaySeconds(module) < 60) throw std::logic_error(song.file + " is shorter than a minute");
+    files.push_back({song.file, audio::xm::Write(module)});
   }
   files.insert(files.begin(), {"playlist.txt", std::vector<uint8_t>(playlist.begin(), playlist.end())});
   return files;

@@ -263,6 +263,16 @@ TEST_F(MixerTest, EverySongLoadsAndPlaysAtLeastAMinute) {
   EXPECT_GE(songs, 4);
 }
 
+TEST_F(MixerTest, EveryWaveLoadsAsASample) {
+  for (const DataFile& f : Sounds()) {
+    SDL_RWops* rw = SDL_RWFromConstMem(f.bytes.data(), static_cast<int>(f.bytes.size()));
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
+    ASSERT_NE(chunk, nullptr) << f.name << ": " << Mix_GetError();
+    EXPECT_GT(chunk->alen, 0u) << f.name;
+    Mix_FreeChunk(chunk);
+  }
+}
+
 TEST(Instruments, TuningPlaysTheContentPitchAtMiddleC) {
   struct Case {
     double rate, content_hz;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/dxplay.h"
+#include "net/enet_transport.h"
 #include "net/fake_transport.h"
 
 namespace {
@@ -368,6 +369,32 @@ TEST_F(LayerTest, PlayersIndexOfAndFind) {
   EXPECT_EQ(players.IndexOf(7), -1);
   EXPECT_EQ(players.Find(5), players[0]);
   EXPECT_EQ(ErrorOf([&] { players.Find(7); }), "The player of specified ID is not found");
+}
+
+TEST(HostText, HostAndOptionalPort) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    uint16_t port;
+  } cases[] = {
+      {"", true, "127.0.0.1", 0},
+      {"gamebox", true, "gamebox", 0},
+      {"10.1.2.3:4000", true, "10.1.2.3", 4000},
+      {":40001", true, "127.0.0.1", 40001},
+      {"host:0", false, "", 0},
+      {"host:65536", false, "", 0},
+      {"host:4a", false, "", 0},
+      {"host:", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string host;
+    uint16_t port = 1;
+    ASSERT_EQ(SplitHostPort(c.text, &host, &port), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(host, c.host) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
+  }
 }
 
 }  // namespace

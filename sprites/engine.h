@@ -22,7 +22,9 @@ struct TRect {
 class TSprite;
 
 // A sprite value that tells its sprite when it changes, so the engine's
-// collision grid stays current without scanning every sprite.
+// collision grid stays current without scanning every sprite. It reads as a
+// plain number (double x = s->X; s->X = x + 1; s->X += d); it cannot be
+// copied, so take the number with a typed variable or Get(), not `auto`.
 template <typename T>
 class SpriteValue {
  public:

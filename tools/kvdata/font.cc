@@ -6,7 +6,8 @@ namespace kvdata {
 
 namespace {
 
-// Glyph bitmaps, 5 rows of 4 columns, in lookup order.
+// Glyph bitmaps, 5 rows of 4 columns, in lookup order. M and W use a fifth
+// column (the cell's spacing column) to stay readable.
 const char* const kGlyphs[kGlyphCount][kGlyphH] = {
     {".##.", "#..#", "####", "#..#", "#..#"},  // A
     {"###.", "#..#", "###.", "#..#", "###."},  // B
@@ -20,7 +21,7 @@ const char* const kGlyphs[kGlyphCount][kGlyphH] = {
     {"..##", "...#", "...#", "#..#", ".##."},  // J
     {"#..#", "#.#.", "##..", "#.#.", "#..#"},  // K
     {"#...", "#...", "#...", "#...", "####"},  // L
-    {"#..#", "####", "####", "#..#", "#..#"},  // M
+    {"#...#", "##.##", "#.#.#", "#...#", "#...#"},  // M (five wide)
     {"#..#", "##.#", "#.##", "#..#", "#..#"},  // N
     {".##.", "#..#", "#..#", "#..#", ".##."},  // O
     {"###.", "#..#", "###.", "#...", "#..."},  // P
@@ -30,7 +31,7 @@ const char* const kGlyphs[kGlyphCount][kGlyphH] = {
     {"###.", ".#..", ".#..", ".#..", ".#.."},  // T
     {"#..#", "#..#", "#..#", "#..#", ".##."},  // U
     {"#..#", "#..#", "#..#", ".##.", ".##."},  // V
-    {"#..#", "#..#", "####", "####", "#..#"},  // W
+    {"#...#", "#...#", "#.#.#", "##.##", "#...#"},  // W (five wide)
     {"#..#", "#..#", ".##.", "#..#", "#..#"},  // X
     {"#.#.", "#.#.", ".#..", ".#..", ".#.."},  // Y
     {"####", "...#", ".##.", "#...", "####"},  // Z
@@ -82,7 +83,7 @@ const unsigned char kCharTable[kGlyphCount + 1] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ\"at  0123456789<>=()-'!_+\\/{}^&%.=$#\xC5\xD6\xC4?*";
 
 bool Bit(int g, int x, int y) {
-  if (x < 0 || y < 0 || x >= kGlyphW || y >= kGlyphH) return false;
+  if (x < 0 || y < 0 || y >= kGlyphH || x >= static_cast<int>(std::strlen(kGlyphs[g][y]))) return false;
   return kGlyphs[g][y][x] == '#';
 }
 
@@ -101,7 +102,7 @@ Canvas SmallFontSheet(int cellW, int cellH, Color top, Color bottom) {
   Canvas sheet(cellW * kGlyphCount, cellH);
   for (int g = 0; g < kGlyphCount; ++g)
     for (int y = 0; y < kGlyphH && y < cellH; ++y)
-      for (int x = 0; x < kGlyphW; ++x)
+      for (int x = 0; x < kGlyphW + 1 && x < cellW; ++x)
         if (Bit(g, x, y)) sheet.At(g * cellW + x, y) = Mix(top, bottom, y / float(kGlyphH - 1));
   return sheet;
 }
@@ -112,26 +113,28 @@ Canvas LargeFontSheet() {
   for (int g = 0; g < kGlyphCount; ++g) {
     // Double the glyph with Scale2x: each pixel becomes 2 x 2, and corners
     // where two edge neighbours agree follow them, so diagonals get smooth.
-    bool big[kGlyphH * 2][kGlyphW * 2] = {};
+    bool big[kGlyphH * 2][(kGlyphW + 1) * 2] = {};
     for (int y = 0; y < kGlyphH; ++y)
-      for (int x = 0; x < kGlyphW; ++x) {
+      for (int x = 0; x < kGlyphW + 1; ++x) {
         bool p = Bit(g, x, y), a = Bit(g, x, y - 1), b = Bit(g, x + 1, y), c = Bit(g, x - 1, y),
              d = Bit(g, x, y + 1);
         bool e0 = (c == a && c != d && a != b) ? a : p;
         bool e1 = (a == b && a != c && b != d) ? b : p;
         bool e2 = (d == c && d != b && c != a) ? c : p;
         bool e3 = (b == d && b != a && d != c) ? d : p;
-        big[2 * y][2 * x] = e0;
-        big[2 * y][2 * x + 1] = e1;
-        big[2 * y + 1][2 * x] = e2;
-        big[2 * y + 1][2 * x + 1] = e3;
+        // Only fill inner corners: rounding outer ones would turn D into O.
+        big[2 * y][2 * x] = p || e0;
+        big[2 * y][2 * x + 1] = p || e1;
+        big[2 * y + 1][2 * x] = p || e2;
+        big[2 * y + 1][2 * x + 1] = p || e3;
       }
-    auto on = [&](int x, int y) { return x >= 0 && y >= 0 && x < 8 && y < 10 && big[y][x]; };
+    const bool wide = std::strlen(kGlyphs[g][0]) > kGlyphW;
+    auto on = [&](int x, int y) { return x >= 0 && y >= 0 && x < 10 && y < 10 && big[y][x]; };
     // Dark outline one pixel around, then the glyph with a warm gradient and
     // a bright upper edge.
     for (int y = -1; y <= 10; ++y)
-      for (int x = -1; x <= 8; ++x) {
-        int sx = g * W + x + 1, sy = y + 1;
+      for (int x = -1; x <= 10; ++x) {
+        int sx = g * W + x + (wide ? 0 : 1), sy = y + 1;
         if (sx < g * W || sx >= (g + 1) * W || sy < 0 || sy >= H) continue;
         if (on(x, y)) {
           float t = y / 9.0f;
@@ -158,7 +161,7 @@ Canvas TextMask(const std::string& text, float scale, float spacing) {
     int g = GlyphOf(static_cast<unsigned char>(text[i]));
     float ox = 1 + i * (kGlyphW + spacing) * scale;
     for (int y = 0; y < kGlyphH; ++y)
-      for (int x = 0; x < kGlyphW; ++x) {
+      for (int x = 0; x < kGlyphW + 1; ++x) {
         if (!Bit(g, x, y)) continue;
         // Blocks that join their neighbours, rounded only on outer corners.
         float cx = ox + (x + 0.5f) * scale, cy = 1 + (y + 0.5f) * scale, hs = scale * 0.5f;

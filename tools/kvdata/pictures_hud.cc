@@ -38,6 +38,7 @@ void IconFlame(Canvas& c, float cx, float cy, float s) {
     c.FillSdf(cx - r - 1, cy - h - 4, cx + r + 1, cy + r + 1,
               [=](float x, float y) {
                 float dy = y - (cy + oy);
+                if (dy < -h) return 1.0f;  // above the tip
                 float w = dy > 0 ? r : r * Clamp01(1 + dy / h);
                 float bulge = dy > 0 ? std::hypot(x - cx, dy) - r : std::fabs(x - cx + std::sin(dy * 0.35f / s) * s) - w;
                 return bulge;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "tests/sprites/battle_fixture.h"
 
@@ -351,6 +352,63 @@ TEST(PlayerTank, DeathSequenceKillerCreditAndFrameOfDeath) {
   EXPECT_FALSE(p.Dead);
   EXPECT_EQ(p.Health, 300);
   EXPECT_EQ(p.Frags, 0);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(PlayerTank, NetworkMessagesOfTheLocalTank) {
+  test::Battle b;
+  TPlayersprite& p = b.Player(500, 500);
+  TNetPlayer* remote = b.game.engine.Create<TNetPlayer>();
+  b.game.AddTank(remote);
+  remote->PlayerID = 77;
+  remote->PlayerName = "Far";
+  remote->Respawn();
+  b.world.IsMultiplayer = true;
+  b.world.PeerToPeer = true;
+  b.host.sessionPlayerId = 9;
+  p.TurretAngle = 10.5;
+  b.keys.Set(vk::kSpace, true);
+  for (int i = 0; i < 10; ++i) {  // 10 frames of 16 ms: state at 0, 48, 96, 144 ms
+    b.Frame(16);
+    b.clock.Advance(16);
+  }
+  b.keys.Set(vk::kSpace, false);
+  int states = 0, shots = 0;
+  for (const auto& m : b.host.sent) {
+    if (m.bytes[0] == 6) {
+      ++states;
+      EXPECT_EQ(m.bytes.size(), 40u);
+      EXPECT_FALSE(m.guaranteed);
+    }
+    if (m.bytes[0] == 7) {
+      ++shots;
+      EXPECT_EQ(m.bytes.size(), 48u);
+      EXPECT_EQ(m.bytes[16], 9);  // owner: the session id taken every frame
+      double heading;
+      std::memcpy(&heading, m.bytes.data() + 40, 8);
+      EXPECT_EQ(heading, 10.5);
+    }
+  }
+  EXPECT_EQ(states, 4);
+  EXPECT_EQ(shots, 1);  // minigun: the timer started at 0, so 160 ms pass first
+  EXPECT_EQ(p.PlayerID, 9);
+
+  // Killed by the remote player: destroyed to all, then the frag award to the killer alone.
+  b.host.sent.clear();
+  p.LastHitBy = 77;
+  p.Health = 0;
+  for (int i = 0; i < 20 && !p.Dead; ++i) b.Frame(20);
+  ASSERT_TRUE(p.Dead);
+  std::vector<std::pair<int, uint32_t>> guaranteed;
+  for (const auto& m : b.host.sent)
+    if (m.guaranteed) guaranteed.push_back({m.bytes[0], m.toId});
+  EXPECT_EQ(guaranteed, (std::vector<std::pair<int, uint32_t>>{{2, 0u}, {5, 77u}}));
+  EXPECT_EQ(p.KilledBy, "Far");
 }
 
 }  // namespace

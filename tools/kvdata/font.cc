@@ -101,9 +101,16 @@ int GlyphOf(unsigned char c) {
 Canvas SmallFontSheet(int cellW, int cellH, Color top, Color bottom) {
   Canvas sheet(cellW * kGlyphCount, cellH);
   for (int g = 0; g < kGlyphCount; ++g)
-    for (int y = 0; y < kGlyphH && y < cellH; ++y)
-      for (int x = 0; x < kGlyphW + 1 && x < cellW; ++x)
-        if (Bit(g, x, y)) sheet.At(g * cellW + x, y) = Mix(top, bottom, y / float(kGlyphH - 1));
+    for (int y = 0; y < cellH; ++y)
+      for (int x = 0; x < cellW; ++x) {
+        if (Bit(g, x, y)) {
+          sheet.At(g * cellW + x, y) = Mix(top, bottom, y / float(kGlyphH - 1));
+        } else if (Bit(g, x - 1, y - 1)) {
+          // A dark drop shadow in the cell's spare column and row keeps the
+          // text readable on snow and sand as well as on dark ground.
+          sheet.At(g * cellW + x, y) = Rgb(16, 20, 28);
+        }
+      }
   return sheet;
 }
 

@@ -6,7 +6,7 @@ namespace kvdata {
 
 namespace {
 
-// Glyph bitmaps, 5 rows of 4 columns, in lookup order. M and W use a fifth
+// Glyph bitmaps, 5 rows of 4 columns, in lookup order. M, V and W use a fifth
 // column (the cell's spacing column) to stay readable.
 const char* const kGlyphs[kGlyphCount][kGlyphH] = {
     {".##.", "#..#", "####", "#..#", "#..#"},  // A
@@ -30,7 +30,7 @@ const char* const kGlyphs[kGlyphCount][kGlyphH] = {
     {".###", "#...", ".##.", "...#", "###."},  // S
     {"###.", ".#..", ".#..", ".#..", ".#.."},  // T
     {"#..#", "#..#", "#..#", "#..#", ".##."},  // U
-    {"#..#", "#..#", "#..#", ".##.", ".##."},  // V
+    {"#...#", "#...#", "#...#", ".#.#.", "..#.."},  // V (five wide)
     {"#...#", "#...#", "#.#.#", "##.##", "#...#"},  // W (five wide)
     {"#..#", "#..#", ".##.", "#..#", "#..#"},  // X
     {"#.#.", "#.#.", ".#..", ".#..", ".#.."},  // Y

@@ -130,10 +130,12 @@ Canvas LargeFontSheet() {
         bool e2 = (d == c && d != b && c != a) ? c : p;
         bool e3 = (b == d && b != a && d != c) ? d : p;
         // Only fill inner corners: rounding outer ones would turn D into O.
-        big[2 * y][2 * x] = p || e0;
-        big[2 * y][2 * x + 1] = p || e1;
-        big[2 * y + 1][2 * x] = p || e2;
-        big[2 * y + 1][2 * x + 1] = p || e3;
+        // Signs built from short strokes (+ { } # *) stay square.
+        const bool smooth = std::strchr("+{}#*", static_cast<char>(kCharTable[g])) == nullptr;
+        big[2 * y][2 * x] = p || (smooth && e0);
+        big[2 * y][2 * x + 1] = p || (smooth && e1);
+        big[2 * y + 1][2 * x] = p || (smooth && e2);
+        big[2 * y + 1][2 * x + 1] = p || (smooth && e3);
       }
     const bool wide = std::strlen(kGlyphs[g][0]) > kGlyphW;
     auto on = [&](int x, int y) { return x >= 0 && y >= 0 && x < 10 && y < 10 && big[y][x]; };

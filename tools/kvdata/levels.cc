@@ -200,7 +200,10 @@ std::string Script(const LevelPlan& p, const std::map<std::string, std::pair<int
   for (int tries = 0; tries < 20000 && placed < p.decorationCount; ++tries) {
     const std::string& pic = p.decorations[static_cast<size_t>(placed) % p.decorations.size()];
     auto [w, h] = sizes.at(pic);
-    int x = rng.Int(0, p.width - w), y = rng.Int(0, p.height - h);
+    // Within the field tanks can reach (a little beyond its edge is fine),
+    // so no tree stands in the fortress moat.
+    int x = rng.Int(std::max(0, a.x0 - 16), std::min(p.width - w, a.x1 + 32 + 16 - w));
+    int y = rng.Int(std::max(0, a.y0 - 16), std::min(p.height - h, a.y1 + 32 + 16 - h));
     if (!FreeOfWalls(p, x, y, w, h, 6) || !Clear(used, x, y, w, h, 24)) continue;
     add("MAKEFGOBJECT " + std::to_string(x) + " " + std::to_string(y) + " " + pic);
     used.push_back({x, y, w, h});

@@ -66,7 +66,10 @@ TForm1::TForm1(FormOptions options)
   FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The error display refers to this form.
+  net::SetApplicationErrorDisplay(nullptr);
+}
 
 UiContext TForm1::Ctx() { return UiContext{Ui, Controls, *game_, GetWorld(), *target_, Images, *this}; }
 

@@ -14,6 +14,7 @@
 #include "app/game_clock.h"
 #include "app/game_link.h"
 #include "app/resources.h"
+#include "net/lobby.h"
 #include "platform/clock.h"
 #include "platform/draw_target.h"
 #include "platform/event_loop.h"
@@ -46,6 +47,10 @@ struct FormOptions {
   uint64_t seed = 0;   // 0 = seed from the clock
   bool timing = false;  // print start-up timing to stderr
   double processStartMs = 0;  // steady-clock time of process start, for the timing report
+  // The network under the session object and the queue its arrivals are
+  // handed over through (null: the real network, the process's queue).
+  net::TransportFactory* transport = nullptr;
+  MainThreadQueue* mainQueue = nullptr;
 };
 
 // Music state: whether the output is open, and the last song started.
@@ -54,7 +59,7 @@ struct MusicState {
   int32_t CurrentSong = 0;
 };
 
-class TForm1 final : public GameHost, public UiHost, public FormEvents {
+class TForm1 final : public GameHost, public UiHost, public FormEvents, public net::ProtocolHost {
  public:
   explicit TForm1(FormOptions options);
   ~TForm1() override;
@@ -138,6 +143,15 @@ class TForm1 final : public GameHost, public UiHost, public FormEvents {
   void OnBattleBegun() override;
   void OnMatchExited() override;
 
+  // --- Lobby and message protocol ------------------------------------------------
+  // A fresh session object (start-up and the end of every match).
+  void InitDirectPlay();
+  // "Search for sessions" on the join page.
+  void FlatButton1Click() override;
+  void AddChatLine(const std::string& line) override;
+  void ResetPickupRespawnCounter() override;
+  net::Lobby& GetLobby() { return *lobby_; }
+
   // --- State, read by tests and the main loop -------------------------------------
   bool Terminated() const { return terminated_; }
   bool CloseRequested() const { return closeRequested_; }
@@ -188,6 +202,7 @@ class TForm1 final : public GameHost, public UiHost, public FormEvents {
   std::unique_ptr<Keyboard> ownKeyboard_;
   std::unique_ptr<ScratchDir> scratch_;
   std::unique_ptr<Game> game_;
+  std::unique_ptr<net::Lobby> lobby_;  // after game_: it goes first
   Clock* clock_ = nullptr;
   Display* display_ = nullptr;
   std::unique_ptr<FlatUi> ownFlatUi_;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/form.h"
+#include "net/lobby.h"
 #include "ui/screens.h"
 
 namespace kv {
@@ -31,6 +32,15 @@ void TForm1::CreateGame() {
   m.spfraglimitbox = &Controls.spfraglimitbox;
   m.mpfraglimitbox = &Controls.mpfraglimitbox;
   m.maxplayers = &Controls.maxplayers;
+  lobby_ = std::make_unique<net::Lobby>(g, *this, options_.transport, options_.mainQueue);
+  // Errors raised while the session object handles arrivals are shown like
+  // any other error of the game.
+  net::SetApplicationErrorDisplay([this](const std::string& text) {
+    const bool clockWas = Clock_.ClockEnabled;
+    Clock_.ClockEnabled = false;
+    ShowMessage(text);
+    Clock_.ClockEnabled = clockWas;
+  });
 }
 
 World& TForm1::GetWorld() { return game_->world; }
@@ -41,6 +51,7 @@ void TForm1::InitGameWorld() {
   g.TempDir = TempDir;
   g.CreateLocalPlayer();
   g.TankSlotsUsed = 0;
+  InitDirectPlay();
 }
 
 void TForm1::GameFrameStep(int32_t moveCount) {
@@ -48,25 +59,49 @@ void TForm1::GameFrameStep(int32_t moveCount) {
   game_->PingTime += moveCount;
 }
 
-void TForm1::GameCloseSession() { CloseSession(); }
+// Program end: the session is left; no new object is needed.
+void TForm1::GameCloseSession() {
+  if (lobby_) lobby_->Close();
+}
 
 void TForm1::SetLocalWeapon(int32_t weapon) {
   if (TPlayersprite* player = GetWorld().LocalPlayer) player->Weapon = static_cast<uint8_t>(weapon);
 }
 
-uint32_t TForm1::LocalSessionPlayerId() { return 0; }
+uint32_t TForm1::LocalSessionPlayerId() { return lobby_ ? lobby_->LocalPlayerId() : 0; }
 
-bool TForm1::IsSessionHost() { return false; }
+bool TForm1::IsSessionHost() { return lobby_ && lobby_->IsHost(); }
 
-void TForm1::SessionSendMessage(uint32_t, const void*, bool, int32_t) {}
-
-void TForm1::OpenSession(bool, const std::string&, const std::string&) {
-  throw std::runtime_error("Network play is not available");
+void TForm1::SessionSendMessage(uint32_t toId, const void* data, bool guaranteed, int32_t size) {
+  if (lobby_) lobby_->SendMessage(toId, data, guaranteed, size);
 }
 
-std::vector<std::string> TForm1::SessionNames() { return {}; }
+void TForm1::OpenSession(bool newSession, const std::string& name, const std::string& player) {
+  if (!lobby_) throw std::runtime_error("TDXPlay component is not connected now.");
+  lobby_->Open(newSession, name, player);
+}
 
-void TForm1::CloseSession() {}
+std::vector<std::string> TForm1::SessionNames() { return lobby_ ? lobby_->SessionNames() : std::vector<std::string>{}; }
+
+void TForm1::CloseSession() {
+  if (lobby_) lobby_->CloseAndRenew();
+}
+
+void TForm1::InitDirectPlay() {
+  if (lobby_) lobby_->InitDirectPlay();
+}
+
+void TForm1::FlatButton1Click() {
+  if (lobby_) lobby_->FlatButton1Click(Controls.hostedit.text, Controls.sessionbox);
+}
+
+void TForm1::AddChatLine(const std::string& line) {
+  Ui.ChatLog.push_back(line);
+  Ui.ChatLogVisible = true;
+  Ui.ChatLogAge = 0;
+}
+
+void TForm1::ResetPickupRespawnCounter() { Ui.PickupRespawnCounter = 0; }
 
 void TForm1::ShowNotice(const std::string& text) {
   if (target_->CanDraw()) kv::ShowNotice(*target_, Images, text);

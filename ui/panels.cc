@@ -31,6 +31,7 @@ void DrawPanels(UiContext& ctx, FlatUi& flat) {
   c.OptionsTab.onTabChanged = [handlerCtx]() mutable { OptionsTabTabChanged(handlerCtx); };
   c.tankbox.onClick = [handlerCtx]() mutable { tankboxClick(handlerCtx); };
   c.resbox.onClick = [handlerCtx]() mutable { resboxClick(handlerCtx); };
+  c.FlatButton1.onClick = [handlerCtx]() mutable { handlerCtx.host.FlatButton1Click(); };
 
   if (c.MPPanel.visible) {
     flat.Panel(c.MPPanel, [&] {

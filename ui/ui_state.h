@@ -94,6 +94,8 @@ class UiHost {
   // Gives the chat line the keyboard focus / asks whether it has it.
   virtual void FocusChatEdit() = 0;
   virtual bool ChatEditFocused() const = 0;
+  // "Search for sessions" on the join page (nothing without a network).
+  virtual void FlatButton1Click() {}
 };
 
 struct UiContext {

@@ -1,0 +1,46 @@
+#pragma once
+// The game's messages on the wire: builders for the messages the lobby, the
+// chat line and the frame routine send, and the one dispatcher through which
+// every message of another machine arrives. All messages start with the
+// 12-byte header (type, from, to); integers are little-endian.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "match/game.h"
+#include "net/dxplay.h"
+#include "sprites/game_messages.h"
+
+namespace kv::net {
+
+// What the dispatcher needs of the screens around the match: the chat log
+// and the host's pickup respawn counter.
+class ProtocolHost {
+ public:
+  virtual ~ProtocolHost() = default;
+  // Appends a line to the chat log and shows the log afresh.
+  virtual void AddChatLine(const std::string& line) = 0;
+  // The pickups were all brought back: the local respawn count starts over.
+  virtual void ResetPickupRespawnCounter() = 0;
+};
+
+// MsgChat or MsgPlayerInfo: header, text length, the text, a zero and three
+// spare bytes; 20 + n bytes.
+std::vector<uint8_t> TextMessage(int32_t type, const std::string& text);
+// MsgFragCount: the low 16 bits of the count at offset 12; 16 bytes.
+std::array<uint8_t, 16> FragCountMessage(int32_t frags);
+// MsgPing: the header and 64 spare bytes; 76 bytes.
+std::array<uint8_t, 76> PingMessage();
+
+// Sends a chat line to all players, guaranteed.
+void SendChat(Game& game, const std::string& text);
+// Sends "name,tank" to one player (or to all for 0), guaranteed.
+void SendPlayerInfo(Game& game, int32_t toID, const std::string& text);
+
+// Handles one message of another machine. `From` is the transport's sender.
+// Never throws: a message that cannot be handled is logged and dropped.
+void DXPlayMessage(Game& game, ProtocolHost& ui, const TDXPlayPlayer& From, const void* Data,
+                   int32_t DataSize);
+
+}  // namespace kv::net

@@ -85,7 +85,8 @@ void CycleWeapon(TTankSprite& tank) {
     case kGrenade: tank.Weapon = kFlame; break;
     case kFlame: tank.Weapon = kRocket; break;
     case kRocket: tank.Weapon = kMine; break;
-    default: tank.Weapon = kMinigun; break;
+    case kMine: tank.Weapon = kMinigun; break;
+    default: break;  // not a weapon kind: left as it is
   }
 }
 

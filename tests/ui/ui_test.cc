@@ -267,6 +267,10 @@ TEST(Mouse, CreditsClicksAndWeaponCycle) {
   me.Weapon = 2;
   DXDrawMouseDown(s.ctx, 1, 0, 0);
   EXPECT_EQ(me.Weapon, 0);
+  me.Weapon = 7;  // not a weapon kind: the cycle leaves it alone
+  DXDrawMouseDown(s.ctx, 1, 0, 0);
+  EXPECT_EQ(me.Weapon, 7);
+  me.Weapon = 0;
   DXDrawMouseDown(s.ctx, 0, 0, 0);
   EXPECT_EQ(me.Weapon, 0);
   EXPECT_TRUE(s.world.MouseButtonDown);

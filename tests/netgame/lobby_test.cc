@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,8 +54,8 @@ void TankArchive(const std::string& exeDir, const std::string& name) {
 // One machine: a match world, its lobby on the shared in-memory network and
 // its own main-thread queue, which the test pumps.
 struct Machine {
-  Machine(FakeNetwork* net, const std::string& player, const std::string& tank)
-      : factory(net), host(b.world), lobby(b.game, ui, &factory, &queue) {
+  Machine(TransportFactory* factory, const std::string& player, const std::string& tank)
+      : host(b.world), lobby(b.game, ui, factory, &queue) {
     host.lobby = &lobby;
     host.surface = &b.surface;
     b.game.SetHost(&host);
@@ -79,16 +82,15 @@ struct Machine {
 
   test::Battle b;
   ChatUi ui;
-  FakeTransportFactory factory;
   MainThreadQueue queue;
   SessionHost host;
   Lobby lobby;  // last: its session ends first
 };
 
-// Pumps every machine until `done` holds or two seconds pass.
+// Pumps every machine until `done` holds or ten seconds pass.
 template <typename Pred>
 bool PumpUntil(std::initializer_list<Machine*> machines, Pred done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     for (Machine* m : machines) m->Pump();
@@ -96,9 +98,11 @@ bool PumpUntil(std::initializer_list<Machine*> machines, Pred done) {
   return true;
 }
 
+#ifndef KV_NETGAME_ENET
 TEST(Lobby, SearchListsSessionsOrSaysWhyNot) {
   FakeNetwork net;
-  Machine m(&net, "Joe", "Viper");
+  FakeTransportFactory factory(&net);
+  Machine m(&factory, "Joe", "Viper");
   TFlatListBox box;
   box.items = {"old"};
 
@@ -134,10 +138,31 @@ TEST(Lobby, SearchErrorTexts) {
   EXPECT_EQ(SearchErrorText(DPERR_USERCANCEL), "");  // codes not in the table show nothing
 }
 
-TEST(Lobby, HostAndJoinerMeetAndPlay) {
+#endif
+
+// The same match on the in-memory network and, in the integration build,
+// on real ENet over loopback (the host on a port of its own).
+class LobbyMatch : public ::testing::TestWithParam<bool> {
+ protected:
+  LobbyMatch() {
+    if (GetParam()) {
+      const int port = 41000 + static_cast<int>(getpid() % 8000) * 3;
+      ::setenv("KELVANDOR_PORT", std::to_string(port).c_str(), 1);
+      hostText = "127.0.0.1:" + std::to_string(port);
+      factory = &DefaultTransportFactory();
+    } else {
+      factory = &fake;
+    }
+  }
   FakeNetwork net;
-  Machine host(&net, "Alice", "Viper");
-  Machine joiner(&net, "Bob", "Brute");
+  FakeTransportFactory fake{&net};
+  TransportFactory* factory = nullptr;
+  std::string hostText;
+};
+
+TEST_P(LobbyMatch, HostAndJoinerMeetAndPlay) {
+  Machine host(factory, "Alice", "Viper");
+  Machine joiner(factory, "Bob", "Brute");
   EXPECT_TRUE(host.host.log.end() !=
               std::find(host.host.log.begin(), host.host.log.end(), "ENTER -> InitDirectPlay"));
 
@@ -150,7 +175,7 @@ TEST(Lobby, HostAndJoinerMeetAndPlay) {
   EXPECT_TRUE(host.host.status.empty());
 
   TFlatListBox box;
-  joiner.lobby.FlatButton1Click("", box);
+  joiner.lobby.FlatButton1Click(hostText, box);
   ASSERT_EQ(box.items, (std::vector<std::string>{"Arena,PP,10"}));
   joiner.lobby.Open(false, box.items[0], "Bob");
   EXPECT_FALSE(joiner.lobby.IsHost());
@@ -209,9 +234,15 @@ TEST(Lobby, HostAndJoinerMeetAndPlay) {
   EXPECT_EQ(host.b.game.Tanks[static_cast<size_t>(slot)], next);
 }
 
+#ifdef KV_NETGAME_ENET
+INSTANTIATE_TEST_SUITE_P(Enet, LobbyMatch, ::testing::Values(true));
+#else
+INSTANTIATE_TEST_SUITE_P(InMemory, LobbyMatch, ::testing::Values(false));
+
 TEST(Lobby, NewcomerIsGreetedByEveryMachine) {
   FakeNetwork net;
-  Machine a(&net, "A", "Viper"), b(&net, "B", "Brute"), c(&net, "C", "Viper");
+  FakeTransportFactory factory(&net);
+  Machine a(&factory, "A", "Viper"), b(&factory, "B", "Brute"), c(&factory, "C", "Viper");
   a.lobby.Open(true, "Arena,PP,0", "A");
   b.lobby.Open(false, "Arena,PP,0", "B");
   SendPlayerInfo(b.b.game, 0, "B,Brute");
@@ -227,6 +258,7 @@ TEST(Lobby, NewcomerIsGreetedByEveryMachine) {
   EXPECT_EQ(infos, 1);  // its own, to all
   EXPECT_EQ(c.b.game.Tanks.size(), 2u);
 }
+#endif
 
 }  // namespace
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <future>
 
 #include "app/settings.h"
 #include "platform/display.h"
@@ -99,10 +100,25 @@ void TForm1::FormActivate() {
   try {
     LoadVariables();
     // The draw surface initialises itself when the window first shows.
-    const double t = NowMs();
-    if (display_ != nullptr && !display_->Initialized()) display_->Reinitialize();
-    surfaceMs_ = NowMs() - t;
-    LoadRessoucres();
+    if (display_ != nullptr && !display_->Initialized()) {
+      // The draw surface initialises itself when the window first shows. The
+      // data loads meanwhile on a second thread: neither touches the other's
+      // state (the display builds the pictures' textures when it next draws).
+      display_->SetImageList(nullptr);
+      auto loading = std::async(std::launch::async, [this] { LoadRessoucres(); });
+      const double t = NowMs();
+      try {
+        display_->Reinitialize();
+      } catch (...) {
+        loading.wait();
+        throw;
+      }
+      surfaceMs_ = NowMs() - t;
+      loading.get();
+      display_->SetImageList(&Images);
+    } else {
+      LoadRessoucres();
+    }
   } catch (const std::exception& e) {
     // A damaged archive or a missing playlist: nothing can be played.
     DebugLog(std::string("FormActivate -> ") + e.what());

@@ -223,7 +223,6 @@ void TForm1::RunFrame(int32_t moveCount) {
     Controls.SPPanel.visible = true;
     Controls.OPPanel.visible = true;
     Controls.MPPanel.visible = true;
-    game_->LowRes = Ui.LowRes;
     if (DrawMenuScreen(ctx, moveCount)) return;
   }
   if (Ui.ShowDebugInfo) DrawDebugOverlay(ctx);

@@ -87,6 +87,7 @@ class TForm1 final : public GameHost, public UiHost, public FormEvents, public n
   // --- Settings --------------------------------------------------------------------
   void LoadRegistrySettings();
   void SaveRegistrySettings() override;
+  bool LowRes() override { return Ui.LowRes; }
 
   // --- Display modes -------------------------------------------------------------
   void SetSurfaceSize(int32_t width, int32_t height, bool reinit) override;

@@ -202,7 +202,7 @@ void Game::StartGame(int32_t menuSelection) {
     bot->Respawn();
   }
 
-  if (LowRes)
+  if (host->LowRes())
     host->SetSurfaceSize(640, 480, true);
   else
     host->SetSurfaceSize(800, 600, true);

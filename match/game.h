@@ -30,7 +30,6 @@ class Game : public MatchRules {
   // Program folder and scratch folder, both ending in '/'.
   std::string ExeDir;
   std::string TempDir;
-  bool LowRes = false;
 
   // Match state (the shared parts live in the world).
   std::vector<TSprite*>& Tanks = world.Tanks;

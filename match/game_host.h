@@ -21,6 +21,8 @@ class GameHost : public GameServices {
   virtual void ErrorMsg(const std::string& text) = 0;
   virtual void SetSurfaceSize(int32_t width, int32_t height, bool reinit) = 0;
   virtual void SaveRegistrySettings() = 0;
+  // The resolution chosen for matches: true = 640 x 480, false = 800 x 600.
+  virtual bool LowRes() = 0;
   virtual void SetClockEnabled(bool enabled) = 0;
   virtual bool ClockEnabled() = 0;
   // Hosts (newSession) or joins the session `name` as `player`. Throws

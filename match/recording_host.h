@@ -57,6 +57,7 @@ class RecordingHost : public GameHost {
     if (surface) surface->Resize(width, height);
   }
   void SaveRegistrySettings() override { ++settingsSaved; }
+  bool LowRes() override { return lowRes; }
   void SetClockEnabled(bool enabled) override { clockEnabled = enabled; }
   bool ClockEnabled() override { return clockEnabled; }
   void OpenSession(bool newSession, const std::string& name, const std::string& player) override {
@@ -78,6 +79,7 @@ class RecordingHost : public GameHost {
   bool sessionHost = true;
   std::string openError;  // OpenSession throws this when set
   bool clockEnabled = true;
+  bool lowRes = true;
   int settingsSaved = 0, sessionsClosed = 0, battlesBegun = 0, matchesExited = 0;
 
  private:

@@ -179,7 +179,6 @@ void tankboxClick(UiContext& ctx) {
 void resboxClick(UiContext& ctx) {
   if (ctx.controls.resbox.itemIndex == 0) ctx.ui.LowRes = true;
   if (ctx.controls.resbox.itemIndex == 1) ctx.ui.LowRes = false;
-  ctx.game.LowRes = ctx.ui.LowRes;
 }
 
 }  // namespace kv

@@ -79,7 +79,7 @@ class RecordingHost : public GameHost {
   bool sessionHost = true;
   std::string openError;  // OpenSession throws this when set
   bool clockEnabled = true;
-  bool lowRes = true;
+  bool lowRes = false;
   int settingsSaved = 0, sessionsClosed = 0, battlesBegun = 0, matchesExited = 0;
 
  private:

@@ -165,11 +165,7 @@ void Game::StartGame(int32_t menuSelection) {
       return;
     }
     const std::string text = playerName + "," + (c.tankbox ? c.tankbox->Selected() : std::string());
-    std::vector<uint8_t> block(20 + text.size(), 0);
-    block[0] = msg::MsgPlayerInfo;
-    const uint32_t n = static_cast<uint32_t>(text.size());
-    for (int i = 0; i < 4; ++i) block[12 + i] = static_cast<uint8_t>(n >> (8 * i));
-    std::copy(text.begin(), text.end(), block.begin() + 16);
+    std::vector<uint8_t> block = msg::TextMessage(msg::MsgPlayerInfo, text);
     SendMsg(0, block.data(), true, static_cast<int32_t>(block.size()));
   } else {
     // Single player.

@@ -174,29 +174,6 @@ void Handle(Game& game, ProtocolHost& ui, const TDXPlayPlayer& From, const Reade
 
 }  // namespace
 
-std::vector<uint8_t> TextMessage(int32_t type, const std::string& text) {
-  std::vector<uint8_t> block(20 + text.size(), 0);
-  const uint32_t n = static_cast<uint32_t>(text.size());
-  for (size_t i = 0; i < 4; ++i) {
-    block[i] = static_cast<uint8_t>(static_cast<uint32_t>(type) >> (8 * i));
-    block[12 + i] = static_cast<uint8_t>(n >> (8 * i));
-  }
-  std::memcpy(block.data() + 16, text.data(), text.size());
-  return block;
-}
-
-std::array<uint8_t, 16> FragCountMessage(int32_t frags) {
-  std::array<uint8_t, 16> m{};
-  msg::PutLE(m, 0, static_cast<uint32_t>(msg::MsgFragCount), 4);
-  msg::PutLE(m, 12, static_cast<uint16_t>(frags), 2);
-  return m;
-}
-
-std::array<uint8_t, 76> PingMessage() {
-  std::array<uint8_t, 76> m{};
-  msg::PutLE(m, 0, static_cast<uint32_t>(msg::MsgPing), 4);
-  return m;
-}
 
 void SendChat(Game& game, const std::string& text) {
   std::vector<uint8_t> block = TextMessage(msg::MsgChat, text);

@@ -25,13 +25,10 @@ class ProtocolHost {
   virtual void ResetPickupRespawnCounter() = 0;
 };
 
-// MsgChat or MsgPlayerInfo: header, text length, the text, a zero and three
-// spare bytes; 20 + n bytes.
-std::vector<uint8_t> TextMessage(int32_t type, const std::string& text);
-// MsgFragCount: the low 16 bits of the count at offset 12; 16 bytes.
-std::array<uint8_t, 16> FragCountMessage(int32_t frags);
-// MsgPing: the header and 64 spare bytes; 76 bytes.
-std::array<uint8_t, 76> PingMessage();
+// The block builders shared with the tanks and the screens.
+using msg::FragCountMessage;
+using msg::PingMessage;
+using msg::TextMessage;
 
 // Sends a chat line to all players, guaranteed.
 void SendChat(Game& game, const std::string& text);

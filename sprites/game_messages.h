@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace kv::msg {
 
@@ -30,6 +32,34 @@ inline std::array<uint8_t, 12> HeaderOnly(int32_t type) {
   std::array<uint8_t, 12> b{};
   PutLE(b, 0, static_cast<uint32_t>(type), 4);
   return b;
+}
+
+// MsgChat or MsgPlayerInfo: header, text length, the text, a zero and three
+// spare bytes (20 + n bytes).
+inline std::vector<uint8_t> TextMessage(int32_t type, const std::string& text) {
+  std::vector<uint8_t> block(20 + text.size(), 0);
+  const uint32_t n = static_cast<uint32_t>(text.size());
+  for (size_t i = 0; i < 4; ++i) {
+    block[i] = static_cast<uint8_t>(static_cast<uint32_t>(type) >> (8 * i));
+    block[12 + i] = static_cast<uint8_t>(n >> (8 * i));
+  }
+  std::memcpy(block.data() + 16, text.data(), text.size());
+  return block;
+}
+
+// MsgFragCount: the low 16 bits of the sender's frags.
+inline std::array<uint8_t, 16> FragCountMessage(int32_t frags) {
+  std::array<uint8_t, 16> m{};
+  PutLE(m, 0, static_cast<uint32_t>(MsgFragCount), 4);
+  PutLE(m, 12, static_cast<uint16_t>(frags), 2);
+  return m;
+}
+
+// MsgPing: the header and 64 spare bytes.
+inline std::array<uint8_t, 76> PingMessage() {
+  std::array<uint8_t, 76> m{};
+  PutLE(m, 0, static_cast<uint32_t>(MsgPing), 4);
+  return m;
 }
 
 inline std::array<uint8_t, 40> TankState(double x, double y, uint16_t hull, uint16_t turret) {

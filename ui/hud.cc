@@ -36,9 +36,7 @@ void MatchBookkeeping(UiContext& ctx) {
   if (world.IsMultiplayer) {
     ui.FragReportCounter += 1;
     if (ui.FragReportCounter > 5) {
-      std::array<uint8_t, 16> m{};
-      msg::PutLE(m, 0, static_cast<uint32_t>(msg::MsgFragCount), 4);
-      msg::PutLE(m, 12, static_cast<uint16_t>(world.LocalPlayer ? world.LocalPlayer->Frags : 0), 2);
+      auto m = msg::FragCountMessage(world.LocalPlayer ? world.LocalPlayer->Frags : 0);
       game.SendMsg(0, m.data(), false, static_cast<int32_t>(m.size()));
       ui.FragReportCounter = 0;
     }

@@ -23,14 +23,7 @@ void AimAt(double x0, double y0, int x, int y, T& angle) {
 }
 
 void SendChat(Game& game, const std::string& text) {
-  const size_t n = text.size();
-  std::vector<uint8_t> block(20 + n, 0);
-  auto put32 = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) block[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put32(0, static_cast<uint32_t>(msg::MsgChat));
-  put32(12, static_cast<uint32_t>(n));
-  for (size_t i = 0; i < n; ++i) block[16 + i] = static_cast<uint8_t>(text[i]);
+  std::vector<uint8_t> block = msg::TextMessage(msg::MsgChat, text);
   game.SendMsg(0, block.data(), true, static_cast<int32_t>(block.size()));
 }
 
@@ -89,8 +82,7 @@ void FormKeyDown(UiContext& ctx, int key) {
     case vk::kF3:
       if (world.IsMultiplayer) {
         game.PingTime = 0;
-        std::array<uint8_t, 76> m{};
-        msg::PutLE(m, 0, static_cast<uint32_t>(msg::MsgPing), 4);
+        auto m = msg::PingMessage();
         game.SendMsg(0, m.data(), true, static_cast<int32_t>(m.size()));
         SetStatusMessage(ui, "PING");
       }

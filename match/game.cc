@@ -86,6 +86,20 @@ void Game::CreateLocalPlayer() {
 
 // ---- match flow ------------------------------------------------------------------
 
+bool Game::OpenSessionOrLeave(bool newSession, const std::string& name, const std::string& player) {
+  try {
+    host->OpenSession(newSession, name, player);
+    return true;
+  } catch (const std::exception& e) {
+    // The session could not be opened: report it and go back to the menu.
+    IsMultiplayer = false;
+    host->ErrorMsg(e.what());
+    host->SetClockEnabled(true);
+    ExitGame();
+    return false;
+  }
+}
+
 void Game::FailStart(const std::string& message) {
   if (host) {
     host->MessageBox(message);
@@ -119,15 +133,7 @@ void Game::StartGame(int32_t menuSelection) {
       FailStart(kFailedLevel);
       return;
     }
-    try {
-      host->OpenSession(true, LevelName + ",PP," + std::to_string(FragLimit), playerName);
-    } catch (const std::exception& e) {
-      IsMultiplayer = false;
-      host->ErrorMsg(e.what());
-      host->SetClockEnabled(true);
-      ExitGame();
-      return;
-    }
+    if (!OpenSessionOrLeave(true, LevelName + ",PP," + std::to_string(FragLimit), playerName)) return;
   } else if (menuSelection == 0 && tab == 0) {
     // Joining.
     IsMultiplayer = true;
@@ -155,15 +161,7 @@ void Game::StartGame(int32_t menuSelection) {
       return;
     }
     PeerToPeer = GetField(session, ',', 2) == "PP";
-    try {
-      host->OpenSession(false, session, playerName);
-    } catch (const std::exception& e) {
-      IsMultiplayer = false;
-      host->ErrorMsg(e.what());
-      host->SetClockEnabled(true);
-      ExitGame();
-      return;
-    }
+    if (!OpenSessionOrLeave(false, session, playerName)) return;
     const std::string text = playerName + "," + (c.tankbox ? c.tankbox->Selected() : std::string());
     std::vector<uint8_t> block = msg::TextMessage(msg::MsgPlayerInfo, text);
     SendMsg(0, block.data(), true, static_cast<int32_t>(block.size()));

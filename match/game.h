@@ -88,6 +88,9 @@ class Game : public MatchRules {
   void RunScriptFile(const std::string& file, int depth);
   // Leaves a start that cannot go on: message box, clock back on, menu.
   void FailStart(const std::string& message);
+  // Hosts or joins through the form; on failure reports it, leaves the start
+  // and returns false.
+  bool OpenSessionOrLeave(bool newSession, const std::string& name, const std::string& player);
   bool scriptFailed_ = false;
 };
 

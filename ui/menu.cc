@@ -53,38 +53,31 @@ bool DrawMenuScreen(UiContext& ctx, int32_t moveCount) {
   };
   const bool click = ui.MenuClicked;
 
-  if (over(40, 140, 130, 230)) {
-    ui.HoverText = "Singleplayer game";
-    if (click) {
-      SendToBack(c, c.OPPanel);
-      SendToBack(c, c.MPPanel);
-      BringToFront(c, c.SPPanel);
-      ui.MenuSelection = 1;
+  // The three icons: hover area, text, the panel a click brings to the front
+  // (the other two go to the back, in this order), the selection and picture.
+  const struct {
+    int left, top, right, bottom;
+    const char* text;
+    TFlatPanel *back1, *back2, *front;
+    uint8_t selection;
+    int image;
+  } icons[] = {
+      {40, 140, 130, 230, "Singleplayer game", &c.OPPanel, &c.MPPanel, &c.SPPanel, 1, img::kMenuSingle},
+      {40, 230, 130, 320, "Multiplayer game", &c.OPPanel, &c.SPPanel, &c.MPPanel, 0, img::kMenuMulti},
+      {40, 320, 140, 420, "Options", &c.MPPanel, &c.SPPanel, &c.OPPanel, 2, img::kMenuOptions},
+  };
+  for (const auto& icon : icons) {
+    if (over(icon.left, icon.top, icon.right, icon.bottom)) {
+      ui.HoverText = icon.text;
+      if (click) {
+        SendToBack(c, *icon.back1);
+        SendToBack(c, *icon.back2);
+        BringToFront(c, *icon.front);
+        ui.MenuSelection = icon.selection;
+      }
     }
+    t.Draw(images, icon.image, p, icon.left, icon.top);
   }
-  t.Draw(images, img::kMenuSingle, p, 40, 140);
-
-  if (over(40, 230, 130, 320)) {
-    ui.HoverText = "Multiplayer game";
-    if (click) {
-      SendToBack(c, c.OPPanel);
-      SendToBack(c, c.SPPanel);
-      BringToFront(c, c.MPPanel);
-      ui.MenuSelection = 0;
-    }
-  }
-  t.Draw(images, img::kMenuMulti, p, 40, 230);
-
-  if (over(40, 320, 140, 420)) {
-    ui.HoverText = "Options";
-    if (click) {
-      SendToBack(c, c.MPPanel);
-      SendToBack(c, c.SPPanel);
-      BringToFront(c, c.OPPanel);
-      ui.MenuSelection = 2;
-    }
-  }
-  t.Draw(images, img::kMenuOptions, p, 40, 320);
 
   if (over(428, 358, 537, 458)) {
     ui.HoverText = "Start game";

@@ -41,3 +41,9 @@ region_mean() {
 not_black() {
   awk -v m="$(region_mean "$1" "$2")" 'BEGIN { exit !(m > 50) }'
 }
+
+# The game's window (no window manager: the first visible one named Kelvandor).
+window_id() { xdotool search --onlyvisible --name '^Kelvandor$' 2>/dev/null | head -1; }
+have_window() { [ -n "$(window_id)" ]; }
+# A screenshot of the whole screen into the folder $shots.
+shot() { import -window root "$shots/$1.png"; }

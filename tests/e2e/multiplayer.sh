@@ -52,7 +52,6 @@ window_of() { xdotool search --all --onlyvisible --pid "$1" --name '^Kelvandor$'
 has_window() { [ -n "$(window_of "$1")" ]; }
 logged() { grep -q -- "$2" "$work/$1/Debug.LOG" 2>/dev/null; }
 count_logged() { grep -c -- "$2" "$work/$1/Debug.LOG" 2>/dev/null || true; }
-shot() { import -window root "$shots/$1.png"; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
 # Both windows lie at (100, 100), the newer one on top: surface point (x, y)
 # is screen (x + 100, y + 100).

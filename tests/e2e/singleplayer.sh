@@ -33,9 +33,6 @@ stop_game() {
 }
 trap stop_game EXIT
 
-window_id() { xdotool search --onlyvisible --name '^Kelvandor$' 2>/dev/null | head -1; }
-have_window() { [ -n "$(window_id)" ]; }
-shot() { import -window root "$shots/$1.png"; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 logged() { grep -q "$1" "$log" 2>/dev/null; }
 # The window lies at (100, 100): surface point (x, y) is screen (x + 100, y + 100).

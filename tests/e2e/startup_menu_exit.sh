@@ -33,9 +33,6 @@ stop_game() {
 }
 trap stop_game EXIT
 
-window_id() { xdotool search --onlyvisible --name '^Kelvandor$' 2>/dev/null | head -1; }
-have_window() { [ -n "$(window_id)" ]; }
-shot() { import -window root "$shots/$1.png"; }
 # Waits until the screen differs from picture $1 (the game drew something new).
 changed_from() {
   import -window root "$shots/now.png"

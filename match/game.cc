@@ -347,9 +347,17 @@ bool Game::LoadLevel(const std::string& name) {
   try {
     if (!world.images) throw ScriptError("no image list");
     world.images->LoadFromFile(img::kBg, FileInFolder(TempDir + "LEVEL.BMP", TempDir));
-    scriptFailed_ = false;
-    ConsoleCommand("OPEN " + TempDir + "Auto.KVS");
-    ok = !scriptFailed_;
+    // The level's own script runs as an OPEN line would; the file is opened
+    // directly so that a scratch folder whose path holds blanks or is long
+    // still works (a script line is split at blanks and read to 255 characters).
+    const std::string script = TempDir + "Auto.KVS";
+    Log("ENTER -> Console Command -> OPEN " + script);
+    try {
+      RunScriptFile(script, 0);
+    } catch (const std::exception& e) {
+      Log(std::string("COMMAND -> Error (") + e.what() + ")");
+      ok = false;
+    }
   } catch (const std::exception& e) {
     Log(std::string("LoadLevel -> ") + e.what());
     ok = false;

@@ -366,5 +366,16 @@ TEST(MatchLists, SortScoreLinesByCharacterCodes) {
   EXPECT_EQ(lines, (std::vector<std::string>{"9 bob", "9 Bob", "10 Ann", "10 Ann", "0 Zed"}));
 }
 
+// A scratch folder whose path holds a blank still loads the level's script.
+TEST_F(MatchFixture, ScratchFolderWithABlank) {
+  const std::string spaced = b.game.TempDir + "with blank/";
+  fs::create_directories(spaced);
+  b.game.TempDir = spaced;
+  Level("Spaced", kGood);
+  ASSERT_TRUE(b.game.LoadLevel("Spaced"));
+  EXPECT_TRUE(Logged("ENTER -> Console Command -> OPEN " + spaced + "Auto.KVS"));
+  EXPECT_EQ(b.game.StartPoints.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kv

@@ -104,13 +104,13 @@ std::vector<std::string> ReadCrLfLines(const std::string& path) {
   return lines;
 }
 
-void MakeDataSet(const std::string& dir, const DataSetSpec& spec) {
+void MakeDataSet(const std::string& dir, const DataSetRecipe& recipe) {
   const std::vector<std::string> pictures = {"menu", "intro", "font", "fontx2"};
   const std::vector<std::string> waves = {"ex", "kelvandor"};
   std::string playlist;
-  for (const std::string& line : spec.playlist) playlist += line + "\r\n";
+  for (const std::string& line : recipe.playlist) playlist += line + "\r\n";
 
-  if (spec.graphicsArchive) {
+  if (recipe.graphicsArchive) {
     kv::ZlbWriter w;
     for (const std::string& p : pictures) w.Add(p + ".GIF", TinyGif());
     w.WriteFile(dir + "Graphics.DAT");
@@ -118,7 +118,7 @@ void MakeDataSet(const std::string& dir, const DataSetSpec& spec) {
     MakeFolder(dir + "Graphics");
     for (const std::string& p : pictures) WriteFile(dir + "Graphics/" + p + ".GIF", TinyGif());
   }
-  if (spec.soundsArchive) {
+  if (recipe.soundsArchive) {
     kv::ZlbWriter w;
     for (const std::string& s : waves) w.Add(s + ".WAV", TinyWav());
     w.WriteFile(dir + "Sounds.DAT");
@@ -126,10 +126,10 @@ void MakeDataSet(const std::string& dir, const DataSetSpec& spec) {
     MakeFolder(dir + "Sounds");
     for (const std::string& s : waves) WriteFile(dir + "Sounds/" + s + ".WAV", TinyWav());
   }
-  if (spec.musicArchive) {
+  if (recipe.musicArchive) {
     kv::ZlbWriter w;
     w.Add("playlist.txt", std::vector<uint8_t>(playlist.begin(), playlist.end()));
-    for (const std::string& line : spec.playlist) w.Add(line.substr(0, line.find(',')), {0, 1, 2});
+    for (const std::string& line : recipe.playlist) w.Add(line.substr(0, line.find(',')), {0, 1, 2});
     w.WriteFile(dir + "Music.DAT");
   } else {
     MakeFolder(dir + "Music");
@@ -137,8 +137,8 @@ void MakeDataSet(const std::string& dir, const DataSetSpec& spec) {
   }
   MakeFolder(dir + "Tanks");
   MakeFolder(dir + "Levels");
-  for (const std::string& t : spec.tanks) kv::ZlbWriter().WriteFile(dir + "Tanks/" + t);
-  for (const std::string& l : spec.levels) kv::ZlbWriter().WriteFile(dir + "Levels/" + l);
+  for (const std::string& t : recipe.tanks) kv::ZlbWriter().WriteFile(dir + "Tanks/" + t);
+  for (const std::string& l : recipe.levels) kv::ZlbWriter().WriteFile(dir + "Levels/" + l);
 }
 
 }  // namespace kvtest

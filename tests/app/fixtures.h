@@ -33,7 +33,7 @@ void MakeFolder(const std::string& path);
 // line does not end in CR LF.
 std::vector<std::string> ReadCrLfLines(const std::string& path);
 
-struct DataSetSpec {
+struct DataSetRecipe {
   bool graphicsArchive = true;
   bool soundsArchive = true;
   bool musicArchive = true;
@@ -45,6 +45,6 @@ struct DataSetSpec {
 // Writes a complete small data set into `dir` (ending in '/'): pictures for
 // "menu", "intro", "font" and "fontx2", the waves "ex" and "kelvandor", the
 // playlist with empty song files, and empty tank and level archives.
-void MakeDataSet(const std::string& dir, const DataSetSpec& spec = {});
+void MakeDataSet(const std::string& dir, const DataSetRecipe& recipe = {});
 
 }  // namespace kvtest

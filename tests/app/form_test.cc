@@ -177,9 +177,9 @@ TEST(Form, BrokenDataEndsStartUpWithTheMissingFilesMessage) {
        "Using archive \\Music"},
   };
   for (const Case& c : cases) {
-    kvtest::DataSetSpec spec;
-    spec.musicArchive = false;
-    FormRig rig(spec);
+    kvtest::DataSetRecipe recipe;
+    recipe.musicArchive = false;
+    FormRig rig(recipe);
     c.spoil(rig.game);
     TForm1& form = rig.Make({"DEBUG"});
     form.FormActivate();
@@ -244,9 +244,9 @@ TEST(Form, RandomSongsNeverDrawTheLastLineAndTheSongKeyReachesIt) {
 }
 
 TEST(Form, PlayMusicEdgeCases) {
-  kvtest::DataSetSpec spec;
-  spec.playlist = {"only.mod"};  // one line, no title
-  FormRig rig(spec);
+  kvtest::DataSetRecipe recipe;
+  recipe.playlist = {"only.mod"};  // one line, no title
+  FormRig rig(recipe);
   TForm1& form = rig.Make({"DEBUG"});
   form.FormActivate();  // starts with song 1, which does not exist
   std::string missing;

@@ -65,9 +65,9 @@ TEST(Resources, FromArchives) {
 
 TEST(Resources, FromFolders) {
   Loaded r;
-  kvtest::DataSetSpec spec;
-  spec.graphicsArchive = spec.soundsArchive = spec.musicArchive = false;
-  kvtest::MakeDataSet(r.game, spec);
+  kvtest::DataSetRecipe recipe;
+  recipe.graphicsArchive = recipe.soundsArchive = recipe.musicArchive = false;
+  kvtest::MakeDataSet(r.game, recipe);
   r.Load();
   EXPECT_EQ(r.log, (std::vector<std::string>{"ENTER -> LoadRessoucres", "Load Graphics", "-> Using directroy \\Graphics",
                                              "Load Sounds", "Using directory \\Sounds", "Load Music",
@@ -81,10 +81,10 @@ TEST(Resources, FromFolders) {
 
 TEST(Resources, TankAndLevelListsUseTheNameBeforeTheFirstDot) {
   Loaded r;
-  kvtest::DataSetSpec spec;
-  spec.tanks = {"Heavy.TK", "Light.tk", "notes.txt"};
-  spec.levels = {"Desert.Night.LEV", "Arena.lev"};
-  kvtest::MakeDataSet(r.game, spec);
+  kvtest::DataSetRecipe recipe;
+  recipe.tanks = {"Heavy.TK", "Light.tk", "notes.txt"};
+  recipe.levels = {"Desert.Night.LEV", "Arena.lev"};
+  kvtest::MakeDataSet(r.game, recipe);
   r.Load();
   std::vector<std::string> tanks = r.controls.tankbox.items;
   std::sort(tanks.begin(), tanks.end());
@@ -100,10 +100,10 @@ TEST(Resources, TankAndLevelListsUseTheNameBeforeTheFirstDot) {
 
 TEST(Resources, EmptyFoldersGiveEmptyLists) {
   Loaded r;
-  kvtest::DataSetSpec spec;
-  spec.tanks.clear();
-  spec.levels.clear();
-  kvtest::MakeDataSet(r.game, spec);
+  kvtest::DataSetRecipe recipe;
+  recipe.tanks.clear();
+  recipe.levels.clear();
+  kvtest::MakeDataSet(r.game, recipe);
   r.Load();
   EXPECT_TRUE(r.controls.tankbox.items.empty());
   EXPECT_TRUE(r.controls.splevelbox.items.empty());

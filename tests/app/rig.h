@@ -14,10 +14,10 @@
 namespace kvtest {
 
 struct FormRig {
-  explicit FormRig(const DataSetSpec& spec = {}, bool makeData = true) {
+  explicit FormRig(const DataSetRecipe& recipe = {}, bool makeData = true) {
     game = dir.Path() + "game/";
     MakeFolder(game);
-    if (makeData) MakeDataSet(game, spec);
+    if (makeData) MakeDataSet(game, recipe);
     settings = dir.Path() + "settings.ini";
   }
 

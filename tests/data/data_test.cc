@@ -217,10 +217,10 @@ TEST_F(DataSetTest, EverySoundDecodes) {
     SCOPED_TRACE(n);
     fs::path file = dir / (std::string(n) + ".WAV");
     ASSERT_TRUE(fs::exists(file));
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1, &spec, &buf, &len), nullptr)
+    ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromFile(file.string().c_str(), "rb"), 1, &format, &buf, &len), nullptr)
         << SDL_GetError();
     EXPECT_GT(len, 0u);
     SDL_FreeWAV(buf);

@@ -14,10 +14,10 @@ class TankArt {
   TankArt() : col_(kSize * kSize), a_(kSize * kSize, 0), h_(kSize * kSize, 0), s_(kSize * kSize, 0) {}
 
   // Where sdf < 0: colour from `albedo`, height from `height` (given the
-  // depth inside the shape), shine `spec`. Later paint covers earlier paint.
+  // depth inside the shape), shine. Later paint covers earlier paint.
   void Paint(float x0, float y0, float x1, float y1, const std::function<float(float, float)>& sdf,
              const std::function<Color(float, float)>& albedo,
-             const std::function<float(float, float, float)>& height, float spec) {
+             const std::function<float(float, float, float)>& height, float shine) {
     int i0 = std::max(0, Tex(x0) - 1), i1 = std::min(kSize, Tex(x1) + 2);
     int j0 = std::max(0, Tex(y0) - 1), j1 = std::min(kSize, Tex(y1) + 2);
     for (int j = j0; j < j1; ++j)
@@ -29,7 +29,7 @@ class TankArt {
         col_[k] = albedo(x, y);
         a_[k] = 1;
         h_[k] = height(x, y, -d);
-        s_[k] = spec;
+        s_[k] = shine;
       }
   }
   // Changes colour (not shape) inside sdf < 0 where already painted.

@@ -47,3 +47,21 @@ window_id() { xdotool search --onlyvisible --name '^Kelvandor$' 2>/dev/null | he
 have_window() { [ -n "$(window_id)" ]; }
 # A screenshot of the whole screen into the folder $shots.
 shot() { import -window root "$shots/$1.png"; }
+
+# run_inside_xvfb SCRIPT BIN SRC: copies the game folder SRC with the binary
+# BIN into a fresh work folder and runs `SCRIPT --inside WORK SHOTS` under
+# Xvfb; the work folder is removed afterwards.
+run_inside_xvfb() {
+  local script=$1 bin src work shots status
+  bin=$(readlink -f "$2")
+  src=$(readlink -f "$3")
+  work=$(mktemp -d)
+  make_game_copy "$bin" "$src" "$work/game"
+  mkdir -p "$work/tmp"
+  shots=${KV_E2E_SHOTS:-$work/shots}
+  mkdir -p "$shots"
+  status=0
+  xvfb-run -a -s "-screen 0 1024x768x24" bash "$script" --inside "$work" "$shots" || status=$?
+  rm -rf "$work"
+  return $status
+}

@@ -9,15 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
 if [ "${1:-}" != --inside ]; then
-  bin=$(readlink -f "$1")
-  src=$(readlink -f "$2")
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  make_game_copy "$bin" "$src" "$work/game"
-  mkdir -p "$work/tmp"
-  shots=${KV_E2E_SHOTS:-$work/shots}
-  mkdir -p "$shots"
-  xvfb-run -a -s "-screen 0 1024x768x24" bash "$here/singleplayer.sh" --inside "$work" "$shots"
+  run_inside_xvfb "$here/singleplayer.sh" "$1" "$2"
   exit $?
 fi
 
